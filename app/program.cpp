@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "app/local_time.h"
 #include "common/images.h"
@@ -13,8 +14,22 @@ constexpr unsigned char MarkerContents = 0x00;
 constexpr std::uint32_t MarkerAttributes = win::FileAttributeHidden | win::FileAttributeArchive;
 constexpr int FatalExitCode = -1;
 
-bool markerExists(Platform& platform) {
-    const KernelHandle search = platform.findFirstFile(InstanceMarkerPath);
+// The local application data folder's counterpart of C:\WINDOWS, where Windows keeps
+// what a 32-bit program of this user writes there under file virtualization.
+constexpr const char* VirtualStoreFolders[] = {"\\VirtualStore", "\\VirtualStore\\Windows"};
+constexpr const char* MarkerFileName = "\\Kemsy1";
+// Folder paths the system hands out fit here (MAX_PATH characters, two bytes each).
+constexpr std::size_t FolderPathCapacity = 520;
+
+enum class GuardOutcome {
+    Held,        // this copy holds the marker
+    Unguarded,   // no marker could be had: this copy runs on without one
+    TurnedAway,  // another copy runs, or the marker refuses every start
+    Refused,     // the folder refused the marker to this user: try the virtual store
+};
+
+bool markerExists(Platform& platform, const char* path) {
+    const KernelHandle search = platform.findFirstFile(path);
     if (search == KernelHandle::invalid) {
         return false;
     }
@@ -22,16 +37,54 @@ bool markerExists(Platform& platform) {
     return true;
 }
 
-KernelHandle openMarkerHeld(Platform& platform) {
-    return platform.createFile(InstanceMarkerPath, win::GenericRead | win::GenericWrite, 0, true, win::OpenExisting,
+KernelHandle openMarkerHeld(Platform& platform, const char* path) {
+    return platform.createFile(path, win::GenericRead | win::GenericWrite, 0, true, win::OpenExisting,
                                win::FileAttributeNormal);
 }
 
-void createMarker(Platform& platform) {
-    const KernelHandle file = platform.createFile(InstanceMarkerPath, win::GenericWrite, 0, true, win::CreateAlways,
-                                                  win::FileAttributeNormal);
-    platform.writeFile(file, &MarkerContents, sizeof MarkerContents);
-    platform.closeHandle(file);
+// A marker that is read-only or a folder refuses every start, whoever starts it.
+bool refusesEveryone(std::uint32_t attributes) {
+    return (attributes & (win::FileAttributeReadOnly | win::FileAttributeDirectory)) != 0;
+}
+
+// The guard's steps on one marker path. Access denied — creating the marker, or opening
+// one that refuses nobody in particular — means this user may not write there.
+GuardOutcome guardAt(Platform& platform, const char* path, KernelHandle& held) {
+    if (markerExists(platform, path)) {
+        held = openMarkerHeld(platform, path);
+        if (held != KernelHandle::invalid) {
+            return GuardOutcome::Held;
+        }
+        if (platform.getLastError() == win::ErrorAccessDenied && !refusesEveryone(platform.getFileAttributes(path))) {
+            return GuardOutcome::Refused;
+        }
+        return GuardOutcome::TurnedAway;
+    }
+    const KernelHandle file =
+        platform.createFile(path, win::GenericWrite, 0, true, win::CreateAlways, win::FileAttributeNormal);
+    if (file != KernelHandle::invalid) {
+        platform.writeFile(file, &MarkerContents, sizeof MarkerContents);
+        platform.closeHandle(file);
+    } else if (platform.getLastError() == win::ErrorAccessDenied) {
+        return GuardOutcome::Refused;
+    }
+    // Whatever else fails here, the program runs on without holding a marker.
+    platform.setFileAttributes(path, MarkerAttributes);
+    held = openMarkerHeld(platform, path);
+    return held != KernelHandle::invalid ? GuardOutcome::Held : GuardOutcome::Unguarded;
+}
+
+// %LOCALAPPDATA%\VirtualStore\Windows\Kemsy1, its folders made when missing; absent when
+// the user has no such folder.
+Text virtualStoreMarkerPath(Platform& platform) {
+    char folder[FolderPathCapacity] = {};
+    if (!platform.getFolderPath(win::CsidlLocalAppData, folder, sizeof folder)) {
+        return Text();
+    }
+    for (const char* subfolder : VirtualStoreFolders) {
+        platform.createDirectory(concatTexts({folder, subfolder}).get());
+    }
+    return concatTexts({folder, VirtualStoreFolders[std::size(VirtualStoreFolders) - 1], MarkerFileName});
 }
 
 }  // namespace
@@ -71,20 +124,18 @@ void App::onCreated() {
 
 void runInstanceGuard(App& app) {
     Platform& platform = app.platform;
-    if (markerExists(platform)) {
-        const KernelHandle held = openMarkerHeld(platform);
-        if (held != KernelHandle::invalid) {
-            app.marker = held;
-            return;
-        }
+    GuardOutcome outcome = guardAt(platform, InstanceMarkerPath, app.marker);
+    if (outcome == GuardOutcome::Refused) {
+        // A standard user may not write to C:\WINDOWS: the marker lives where a 32-bit
+        // copy of this user finds it through file virtualization, so both see one marker.
+        const Text storePath = virtualStoreMarkerPath(platform);
+        outcome = storePath.absent() ? GuardOutcome::Unguarded : guardAt(platform, storePath.get(), app.marker);
+    }
+    if (outcome == GuardOutcome::TurnedAway) {
         showMessageBox(platform, AlreadyRunningText, nullptr, win::MbIconExclamation);
         platform.destroyWindow(app.main.window);
         exitProgram(app, 0);
     }
-    // Whatever fails here, the program runs on without holding a marker.
-    createMarker(platform);
-    platform.setFileAttributes(InstanceMarkerPath, MarkerAttributes);
-    app.marker = openMarkerHeld(platform);
 }
 
 void releaseWindowResources(App& app) {

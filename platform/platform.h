@@ -208,6 +208,13 @@ public:
                                     std::uint32_t disposition, std::uint32_t attributes) = 0;
     virtual bool writeFile(KernelHandle file, const void* bytes, std::uint32_t size) = 0;
     virtual bool setFileAttributes(const char* path, std::uint32_t attributes) = 0;
+    // GetFileAttributesA: win::InvalidFileAttributes when the path names nothing.
+    virtual std::uint32_t getFileAttributes(const char* path) = 0;
+    // CreateDirectoryA with default security; false also when it exists already.
+    virtual bool createDirectory(const char* path) = 0;
+    // SHGetFolderPath of the current user's folder `csidl`, written NUL-terminated into
+    // `path` (`capacity` bytes). False when there is none or it does not fit.
+    virtual bool getFolderPath(int csidl, char* path, std::size_t capacity) = 0;
     virtual bool closeHandle(KernelHandle handle) = 0;
 
     // Process, threads and clock.

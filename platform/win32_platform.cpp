@@ -7,7 +7,9 @@
 #include <windowsx.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -34,6 +36,10 @@ static_assert(win::NimAdd == NIM_ADD && win::NimModify == NIM_MODIFY && win::Nim
 static_assert(win::NotifyIconDataV1Size == NOTIFYICONDATAA_V1_SIZE);
 static_assert(win::MfSeparator == MF_SEPARATOR && win::MfPopup == MF_POPUP && win::MfChecked == MF_CHECKED &&
               win::TpmRightButton == TPM_RIGHTBUTTON);
+static_assert(win::FileAttributeReadOnly == FILE_ATTRIBUTE_READONLY &&
+              win::FileAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY &&
+              win::InvalidFileAttributes == INVALID_FILE_ATTRIBUTES && win::ErrorAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(win::CsidlLocalAppData == CSIDL_LOCAL_APPDATA);
 static_assert(win::GenericWrite == GENERIC_WRITE && win::CreateAlways == CREATE_ALWAYS &&
               win::OpenExisting == OPEN_EXISTING && win::FileAttributeNormal == FILE_ATTRIBUTE_NORMAL);
 static_assert(win::TokenAdjustPrivileges == TOKEN_ADJUST_PRIVILEGES && win::TokenQuery == TOKEN_QUERY &&
@@ -58,6 +64,21 @@ HMENU toHmenu(MenuHandle menu) { return reinterpret_cast<HMENU>(static_cast<std:
 MenuHandle fromHmenu(HMENU menu) { return static_cast<MenuHandle>(reinterpret_cast<std::uintptr_t>(menu)); }
 HANDLE toHandle(KernelHandle handle) { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)); }
 KernelHandle fromHandle(HANDLE handle) { return static_cast<KernelHandle>(reinterpret_cast<std::uintptr_t>(handle)); }
+
+// The code page of every text the program holds.
+constexpr UINT ProgramCodePage = 936;
+
+// `wide` in the program's code page, NUL-terminated in `out`; false when it does not fit
+// or a character has no form there.
+bool narrowExactly(const wchar_t* wide, char* out, std::size_t capacity) {
+    if (capacity == 0 || capacity > static_cast<std::size_t>(INT_MAX)) {
+        return false;
+    }
+    BOOL lossy = FALSE;
+    const int written = WideCharToMultiByte(ProgramCodePage, WC_NO_BEST_FIT_CHARS, wide, -1, out,
+                                            static_cast<int>(capacity), nullptr, &lossy);
+    return written > 0 && lossy == FALSE;
+}
 
 UINT taskbarCreatedMessage = 0;
 WNDPROC buttonWindowProc = nullptr;
@@ -456,6 +477,22 @@ public:
     }
     bool setFileAttributes(const char* path, std::uint32_t attributes) override {
         return SetFileAttributesA(path, attributes) != FALSE;
+    }
+    std::uint32_t getFileAttributes(const char* path) override { return GetFileAttributesA(path); }
+    bool createDirectory(const char* path) override { return CreateDirectoryA(path, nullptr) != FALSE; }
+    bool getFolderPath(int csidl, char* path, std::size_t capacity) override {
+        wchar_t folder[MAX_PATH] = {};
+        if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder))) {
+            return false;
+        }
+        // The program's paths are code page 936 texts. A folder named with a character
+        // that code page 936 cannot carry is passed in its short form, which can.
+        if (narrowExactly(folder, path, capacity)) {
+            return true;
+        }
+        wchar_t shortForm[MAX_PATH] = {};
+        const DWORD length = GetShortPathNameW(folder, shortForm, MAX_PATH);
+        return length > 0 && length < MAX_PATH && narrowExactly(shortForm, path, capacity);
     }
     bool closeHandle(KernelHandle handle) override { return CloseHandle(toHandle(handle)) != FALSE; }
 

@@ -114,9 +114,15 @@ inline constexpr std::uint32_t GenericRead = 0x80000000U;
 inline constexpr std::uint32_t GenericWrite = 0x40000000U;
 inline constexpr std::uint32_t CreateAlways = 2;
 inline constexpr std::uint32_t OpenExisting = 3;
+inline constexpr std::uint32_t FileAttributeReadOnly = 0x01;
 inline constexpr std::uint32_t FileAttributeHidden = 0x02;
+inline constexpr std::uint32_t FileAttributeDirectory = 0x10;
 inline constexpr std::uint32_t FileAttributeArchive = 0x20;
 inline constexpr std::uint32_t FileAttributeNormal = 0x80;
+inline constexpr std::uint32_t InvalidFileAttributes = 0xFFFFFFFFU;
+inline constexpr std::uint32_t ErrorAccessDenied = 5;
+// The current user's local application data folder (SHGetFolderPath).
+inline constexpr int CsidlLocalAppData = 0x001C;
 
 // Security and power.
 inline constexpr std::uint32_t TokenAdjustPrivileges = 0x0020;

@@ -74,6 +74,9 @@ public:
     }
     bool writeFile(KernelHandle, const void*, std::uint32_t) override { return false; }
     bool setFileAttributes(const char*, std::uint32_t) override { return false; }
+    std::uint32_t getFileAttributes(const char*) override { return win::InvalidFileAttributes; }
+    bool createDirectory(const char*) override { return false; }
+    bool getFolderPath(int, char*, std::size_t) override { return false; }
     bool closeHandle(KernelHandle) override { return false; }
     // Nothing under fuzzing may end the process: that would hide the rest of the run.
     [[noreturn]] void exitProcess(std::uint32_t) override { std::abort(); }

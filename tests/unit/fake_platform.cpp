@@ -12,6 +12,8 @@ constexpr std::uint32_t BitmapHeaderSize = 40;
 constexpr std::uint32_t SharingViolation = 32;
 constexpr std::uint32_t FileNotFound = 2;
 constexpr std::uint32_t AccessDenied = 5;
+constexpr std::uint32_t PathNotFound = 3;
+constexpr std::uint32_t AlreadyExists = 183;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -548,17 +550,21 @@ bool FakePlatform::findClose(KernelHandle search) {
 KernelHandle FakePlatform::createFile(const char* path, std::uint32_t access, std::uint32_t shareMode,
                                       bool inheritHandle, std::uint32_t disposition, std::uint32_t attributes) {
     const std::string key = upper(path);
+    const std::string folder = folderOf(key);
+    const bool writing = (access & win::GenericWrite) != 0;
     KernelHandle result = KernelHandle::invalid;
-    const bool folderThere = windowsFolderExists || upper(folderOf(path)) != "C:\\WINDOWS";
     auto found = files.find(key);
-    if (!folderThere) {
-        lastError = 3;  // ERROR_PATH_NOT_FOUND
+    if (!folderExists(folder)) {
+        lastError = PathNotFound;
     } else if (found != files.end() && found->second.openHandles > 0) {
         lastError = SharingViolation;
-    } else if (found != files.end() && (found->second.directory || found->second.readOnly)) {
+    } else if (found != files.end() &&
+               (found->second.directory || (writing && (found->second.readOnly || found->second.writeDenied)))) {
         lastError = AccessDenied;
     } else if (found == files.end() && disposition == win::OpenExisting) {
         lastError = FileNotFound;
+    } else if (found == files.end() && unwritableFolders.count(folder) != 0) {
+        lastError = AccessDenied;
     } else {
         FakeFile& file = files[key];
         if (disposition == win::CreateAlways) {
@@ -595,6 +601,46 @@ bool FakePlatform::setFileAttributes(const char* path, std::uint32_t attributes)
     }
     found->second.attributes = attributes;
     return true;
+}
+
+std::uint32_t FakePlatform::getFileAttributes(const char* path) {
+    const auto found = files.find(upper(path));
+    const std::uint32_t attributes = found == files.end() ? win::InvalidFileAttributes : found->second.attributes;
+    lastError = found == files.end() ? FileNotFound : 0;
+    record("GetFileAttributesA(" + quote(path) + ") = " + hex(attributes));
+    return attributes;
+}
+
+bool FakePlatform::createDirectory(const char* path) {
+    const std::string key = upper(path);
+    const std::string parent = folderOf(key);
+    bool created = false;
+    if (folderExists(key) || files.count(key) != 0) {
+        lastError = AlreadyExists;
+    } else if (!folderExists(parent)) {
+        lastError = PathNotFound;
+    } else if (unwritableFolders.count(parent) != 0) {
+        lastError = AccessDenied;
+    } else {
+        folders.insert(key);
+        created = true;
+        lastError = 0;
+    }
+    record("CreateDirectoryA(" + quote(path) + ") = " + (created ? "TRUE" : "FALSE"));
+    return created;
+}
+
+bool FakePlatform::getFolderPath(int csidl, char* path, std::size_t capacity) {
+    const bool found = csidl == win::CsidlLocalAppData && !localAppData.empty() && localAppData.size() < capacity;
+    if (found) {
+        std::memcpy(path, localAppData.c_str(), localAppData.size() + 1);
+    }
+    record("SHGetFolderPath(" + hex(static_cast<std::uint32_t>(csidl)) + ") = " + (found ? localAppData : "FAILED"));
+    return found;
+}
+
+bool FakePlatform::folderExists(const std::string& upperPath) const {
+    return upperPath == "C:\\WINDOWS" ? windowsFolderExists : folders.count(upperPath) != 0;
 }
 
 bool FakePlatform::closeHandle(KernelHandle handle) {

@@ -42,7 +42,8 @@ struct FakeFile {
     std::uint32_t attributes = 0;
     bool directory = false;
     bool readOnly = false;
-    int openHandles = 0;  // opened without sharing: nobody else can open it
+    int openHandles = 0;       // opened without sharing: nobody else can open it
+    bool writeDenied = false;  // the user may read it but not write it
 };
 
 class FakePlatform : public Platform {
@@ -58,6 +59,12 @@ public:
     std::map<std::uintptr_t, FakeWindow> windows;
     std::map<std::string, FakeFile> files;  // by upper-case path
     bool windowsFolderExists = true;
+    // Folders other than C:\WINDOWS that exist, and folders where the user may not
+    // create anything; both by upper-case path.
+    std::set<std::string> folders{"C:\\USERS\\TAVIK\\APPDATA\\LOCAL"};
+    std::set<std::string> unwritableFolders;
+    // What SHGetFolderPath answers for the local application data folder; empty: fails.
+    std::string localAppData = "C:\\Users\\tavik\\AppData\\Local";
     std::deque<int> messageBoxAnswers;  // answers in order; IDOK / IDNO when none is queued
     std::function<void(const std::string& text, const std::string& title, std::uint32_t style)> onMessageBox;
     std::function<int(MenuHandle menu, int x, int y)> onTrackPopupMenu;
@@ -160,6 +167,9 @@ public:
                             std::uint32_t disposition, std::uint32_t attributes) override;
     bool writeFile(KernelHandle file, const void* bytes, std::uint32_t size) override;
     bool setFileAttributes(const char* path, std::uint32_t attributes) override;
+    std::uint32_t getFileAttributes(const char* path) override;
+    bool createDirectory(const char* path) override;
+    bool getFolderPath(int csidl, char* path, std::size_t capacity) override;
     bool closeHandle(KernelHandle handle) override;
     [[noreturn]] void exitProcess(std::uint32_t code) override;
     KernelHandle createThread(ThreadRoutine routine, void* context) override;
@@ -178,6 +188,7 @@ private:
     KernelHandle newKernelHandle(std::string what);
     IconHandle newIcon();
     bool releaseMenu(std::uintptr_t menu);
+    bool folderExists(const std::string& upperPath) const;
 
     std::vector<std::string> calls_;
     std::uintptr_t nextHandle_ = 1;
