@@ -7,9 +7,19 @@
 #   tavik_install_packages   install the build/test packages that are missing
 #   tavik_wine_env           export the environment every wine run uses
 #   tavik_wine_prefix        print the path of a fresh wine prefix (copy of a cached template)
+#   tavik_wine_own PATH...   hand files put into a prefix to the account Wine runs as
+#   tavik_as_wine_user CMD   run CMD as the account Wine runs as
+#   tavik_wine_session PREFIX SECONDS PROGRAM [ARGS]
+#                            run a Windows program of PREFIX as every test program runs
 #   tavik_start_xvfb         start a private Xvfb display and export DISPLAY
 #   tavik_stop_started       stop what the functions above started (by PID / by prefix)
 #   tavik_remove_prefix DIR  stop the wineserver of DIR and delete DIR
+#
+# Started as root, the scripts run every Wine program as an unprivileged local account
+# (TAVIK_WINE_ACCOUNT, created when missing), as people run the program: a standard
+# user, who may not write to C:\WINDOWS. Started as another user, they run Wine as that user.
+
+TAVIK_WINE_ACCOUNT="${TAVIK_WINE_ACCOUNT:-tavik-wine}"
 
 TAVIK_PACKAGES=(
     cmake ninja-build g++ libgtest-dev libgmock-dev googletest
@@ -29,6 +39,48 @@ tavik_log() { printf '[tavik] %s\n' "$*" >&2; }
 
 _tavik_as_root() {
     if [[ "$(id -u)" -eq 0 ]]; then "$@"; else sudo "$@"; fi
+}
+
+# Prepares the account Wine runs as, once per run: as root, creates the account when
+# missing and a TMPDIR of its own (Wine keeps its server folder there, and another
+# user's folder of the same name would be refused); otherwise Wine runs as the caller.
+# The choice is kept in the state folder, so that subshells and the exit trap see it.
+_tavik_wine_account_ready() {
+    local tmp
+    [[ -f "$TAVIK_STATE_DIR/wine-account" ]] && return 0
+    if [[ "$(id -u)" -ne 0 ]]; then
+        : >"$TAVIK_STATE_DIR/wine-account"
+        return 0
+    fi
+    if ! id -u "$TAVIK_WINE_ACCOUNT" >/dev/null 2>&1; then
+        tavik_log "creating the unprivileged account $TAVIK_WINE_ACCOUNT that Wine runs as"
+        useradd --system --create-home --shell /usr/sbin/nologin "$TAVIK_WINE_ACCOUNT" || return 1
+    fi
+    tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavik-wine-tmp.XXXXXX")" || return 1
+    chown "$TAVIK_WINE_ACCOUNT:" "$tmp" || return 1
+    printf '%s\n' "$tmp" >"$TAVIK_STATE_DIR/wine-tmpdir"
+    printf '%s\n' "$TAVIK_WINE_ACCOUNT" >"$TAVIK_STATE_DIR/wine-account"
+}
+
+_tavik_wine_account() { cat "$TAVIK_STATE_DIR/wine-account" 2>/dev/null; }
+
+# Runs a command as the account Wine runs as, with the caller's environment and the
+# account's own TMPDIR.
+tavik_as_wine_user() {
+    local account
+    account="$(_tavik_wine_account)"
+    if [[ -z "$account" ]]; then
+        "$@"
+        return
+    fi
+    runuser -u "$account" -- env TMPDIR="$(cat "$TAVIK_STATE_DIR/wine-tmpdir")" "$@"
+}
+
+# Gives files put into a prefix (the programs under test) to the account Wine runs as.
+tavik_wine_own() {
+    local account
+    account="$(_tavik_wine_account)"
+    [[ -z "$account" ]] || chown -R "$account:" "$@"
 }
 
 # Installs whatever of TAVIK_PACKAGES (or the packages given as arguments) is
@@ -115,6 +167,7 @@ _tavik_ensure_template() {
 # remembered; tavik_stop_started stops its wineserver and removes it.
 tavik_wine_prefix() {
     local tpl fresh
+    _tavik_wine_account_ready || { tavik_log "cannot prepare the account Wine runs as"; return 1; }
     _tavik_ensure_template || { tavik_log "cannot create the wine template prefix"; return 1; }
     tpl="$(tavik_template_dir)"
     fresh="$(mktemp -d "${TMPDIR:-/tmp}/tavik-wine.XXXXXX")" || return 1
@@ -124,7 +177,33 @@ tavik_wine_prefix() {
     fi
     rm -f "$fresh/.tavik-template"
     printf '%s\n' "$fresh" >>"$TAVIK_STATE_DIR/prefixes"
+    # Wine insists that the prefix belongs to the user running it.
+    tavik_wine_own "$fresh" || return 1
     printf '%s\n' "$fresh"
+}
+
+# Runs the Windows program PROGRAM (a C:\ path) of PREFIX, for at most SECONDS, as every
+# test program runs: ExitWindowsEx starts system32\wineboot.exe, where the stand-in that
+# records power requests is expected. Wine also runs "wineboot --init" when a session
+# opens (first process of a new wineserver), and that one must be Wine's own. So a
+# persistent wineserver is started, the session opened by a process without the
+# override, and only then PROGRAM runs with WINEDLLOVERRIDES=wineboot.exe=n, which it
+# and everything it starts inherit (Wine reads the override from the Unix environment).
+# Runs in the current folder; output goes to the caller's.
+tavik_wine_session() {
+    local prefix="$1" limit="$2"
+    shift 2
+    (
+        tavik_wine_env
+        export WINEPREFIX="$prefix"
+        tavik_as_wine_user wineserver -p || exit 1
+        tavik_as_wine_user timeout 120 wine cmd.exe /c exit 0 || {
+            echo "could not start a wine session"
+            exit 1
+        }
+        export WINEDLLOVERRIDES="wineboot.exe=n;$WINEDLLOVERRIDES"
+        tavik_as_wine_user timeout -k 10 "$limit" wine "$@"
+    )
 }
 
 # Starts Xvfb on the first free display from :90 upward (1024x768x24), waits
@@ -158,12 +237,21 @@ tavik_start_xvfb() {
     return 1
 }
 
+# Stops the wineserver of one prefix and the programs it serves (only that prefix), as
+# the user it runs as.
+_tavik_stop_wineserver() {
+    (
+        export WINEPREFIX="$1"
+        tavik_as_wine_user wineserver -k >/dev/null 2>&1 || true
+        tavik_as_wine_user wineserver -w >/dev/null 2>&1 || true
+    )
+}
+
 # Stops the wineserver of one prefix (only that prefix) and deletes the prefix.
 tavik_remove_prefix() {
     local p="$1"
     [[ -n "$p" && -d "$p" ]] || return 0
-    WINEPREFIX="$p" wineserver -k >/dev/null 2>&1 || true
-    WINEPREFIX="$p" wineserver -w >/dev/null 2>&1 || true
+    _tavik_stop_wineserver "$p"
     rm -rf "$p"
     if [[ -f "$TAVIK_STATE_DIR/prefixes" ]]; then
         grep -vxF -- "$p" "$TAVIK_STATE_DIR/prefixes" >"$TAVIK_STATE_DIR/prefixes.new" || true
@@ -179,8 +267,7 @@ tavik_stop_started() {
     if [[ -f "$TAVIK_STATE_DIR/prefixes" ]]; then
         while IFS= read -r p; do
             [[ -n "$p" && -d "$p" ]] || continue
-            WINEPREFIX="$p" wineserver -k >/dev/null 2>&1 || true
-            WINEPREFIX="$p" wineserver -w >/dev/null 2>&1 || true
+            _tavik_stop_wineserver "$p"
             [[ "${TAVIK_KEEP_PREFIX:-0}" == 1 ]] || rm -rf "$p"
         done <"$TAVIK_STATE_DIR/prefixes"
         : >"$TAVIK_STATE_DIR/prefixes"
@@ -197,6 +284,10 @@ tavik_stop_started() {
             wait "$pid" 2>/dev/null || true
         done <"$TAVIK_STATE_DIR/pids"
         : >"$TAVIK_STATE_DIR/pids"
+    fi
+    if [[ -f "$TAVIK_STATE_DIR/wine-tmpdir" ]]; then
+        rm -rf "$(cat "$TAVIK_STATE_DIR/wine-tmpdir")"
+        rm -f "$TAVIK_STATE_DIR/wine-tmpdir" "$TAVIK_STATE_DIR/wine-account"
     fi
     unset TAVIK_XVFB_PID
 }

@@ -57,15 +57,14 @@ tavik_run_e2e() {
     for dll in "$(dirname "$driver")"/*.dll; do
         [[ -f "$dll" ]] && cp "$dll" "$rundir/"
     done
-    # ExitWindowsEx runs system32\wineboot.exe; the stand-in records the request
-    # instead of ending the session. Wine also runs "wineboot --init" at the start
-    # of every session (first process of a new wineserver), and that one must be
-    # Wine's own. So: start a persistent wineserver, open the session with a
-    # process that has no override (the built-in wineboot initialises it), and
-    # only then run the driver with WINEDLLOVERRIDES=wineboot.exe=n, which it and
-    # everything it starts inherit (Wine reads the override from the Unix
-    # environment a process inherits).
+    # ExitWindowsEx runs system32\wineboot.exe: the stand-in records the request instead
+    # of ending the session (see tavik_wine_session).
     cp "$standin" "$prefix/drive_c/windows/system32/wineboot.exe"
+    tavik_wine_own "$rundir" "$prefix/drive_c/windows/system32/wineboot.exe" || {
+        tavik_remove_prefix "$prefix"
+        E2E_FAILED=1
+        return 1
+    }
 
     local xvfb_started=0
     if ! tavik_start_xvfb; then
@@ -77,15 +76,12 @@ tavik_run_e2e() {
 
     E2E_LOG="${TAVIK_E2E_LOG:-${build}/e2e.log}"
     local rc=0
-    tavik_log "e2e: running the driver on display $DISPLAY in $prefix"
+    local account
+    account="$(_tavik_wine_account)"
+    tavik_log "e2e: running the driver as ${account:-$(id -un)} on display $DISPLAY in $prefix"
     (
-        tavik_wine_env
-        export WINEPREFIX="$prefix"
         cd "$rundir" || exit 1
-        wineserver -p || exit 1
-        timeout 120 wine cmd.exe /c exit 0 || { echo "e2e: could not start a wine session"; exit 1; }
-        export WINEDLLOVERRIDES="wineboot.exe=n;$WINEDLLOVERRIDES"
-        timeout -k 10 "$TAVIK_E2E_TIMEOUT" wine 'C:\tavik\tavik_e2e.exe' --gtest_brief=0 "$@"
+        tavik_wine_session "$prefix" "$TAVIK_E2E_TIMEOUT" 'C:\tavik\tavik_e2e.exe' --gtest_brief=0 "$@"
     ) >"$E2E_LOG.raw" 2>&1 || rc=$?
 
     # Texts the driver prints are code page 936.

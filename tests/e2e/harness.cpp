@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -540,6 +542,69 @@ bool readOnlyAttributeEnforced() {
     }
     removePath(path);
     return known == 1;
+}
+
+std::string virtualStoreMarkerPath() {
+    char folder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        return {};
+    return std::string(folder) + "\\VirtualStore\\Windows\\Kemsy1";
+}
+
+bool windowsFolderWritable() {
+    const std::string probe = "C:\\WINDOWS\\tavik-e2e-write-probe.tmp";
+    HANDLE h = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() != ERROR_ACCESS_DENIED;
+    CloseHandle(h);
+    DeleteFileA(probe.c_str());
+    return true;
+}
+
+namespace {
+
+// Under Wine, CreateProcess runs a Unix program given by its Unix path (it hands back no
+// handle to wait on). Changes the Unix mode of C:\WINDOWS with chmod and waits until
+// the change shows.
+bool chmodWindowsFolder(const char* mode, bool writableAfter) {
+    using UnixFileName = char*(CDECL*)(LPCWSTR);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixFileName == nullptr)
+        return false;
+    char* folder = unixFileName(L"C:\\WINDOWS");
+    if (folder == nullptr)
+        return false;
+    std::string command = std::string("/bin/chmod ") + mode + " \"" + folder + "\"";
+    HeapFree(GetProcessHeap(), 0, folder);
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    if (info.hProcess != nullptr) {
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    return waitUntil([&] { return windowsFolderWritable() == writableAfter; }, 5000);
+}
+
+}  // namespace
+
+UnwritableWindowsFolder::UnwritableWindowsFolder() {
+    if (!windowsFolderWritable()) {
+        ready_ = true;
+    } else if (runningUnderWine()) {
+        changedMode_ = true;
+        ready_ = chmodWindowsFolder("a-w", false);
+    }
+}
+
+UnwritableWindowsFolder::~UnwritableWindowsFolder() {
+    if (changedMode_)
+        chmodWindowsFolder("u+w", true);
 }
 
 std::size_t powerRequestsSize() {

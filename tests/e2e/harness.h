@@ -138,9 +138,33 @@ DWORD fileAttributes(const std::string& path);  // INVALID_FILE_ATTRIBUTES if mi
 std::optional<unsigned long long> fileSize(const std::string& path);
 // Tries to open path with share mode 0. Returns 0 on success or the error code.
 DWORD openExclusiveError(const std::string& path);
-// Whether a file with FILE_ATTRIBUTE_READONLY refuses to be opened for writing.
-// Wine run as root lets root write it (the attribute is only the Unix mode).
+// Whether a file with FILE_ATTRIBUTE_READONLY refuses to be opened for writing: true
+// for a standard user. Wine run as root lets root write it (the attribute is only the
+// Unix mode).
 bool readOnlyAttributeEnforced();
+
+// Where a 32-bit program of this user finds C:\WINDOWS\Kemsy1 under file
+// virtualization: %LOCALAPPDATA%\VirtualStore\Windows\Kemsy1.
+std::string virtualStoreMarkerPath();
+// Whether this user may create a file in C:\WINDOWS.
+bool windowsFolderWritable();
+
+// C:\WINDOWS made unwritable for this user for the object's lifetime, as it is for a
+// standard user on Windows. Under Wine the folder's Unix mode is changed (Wine ignores
+// the read-only attribute on folders) and given back at the end; on Windows the folder
+// must be unwritable already. ready() tells whether it is.
+class UnwritableWindowsFolder {
+public:
+    UnwritableWindowsFolder();
+    ~UnwritableWindowsFolder();
+    UnwritableWindowsFolder(const UnwritableWindowsFolder&) = delete;
+    UnwritableWindowsFolder& operator=(const UnwritableWindowsFolder&) = delete;
+    bool ready() const { return ready_; }
+
+private:
+    bool changedMode_ = false;
+    bool ready_ = false;
+};
 
 // Lines the stand-in wineboot recorded, from byte offset `from` of its file.
 std::vector<std::string> powerRequests(std::size_t from = 0);

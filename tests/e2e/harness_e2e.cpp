@@ -20,6 +20,12 @@ TEST(E2eEnvironment, AnsiCodePageIsChinese) {
     EXPECT_EQ(GetACP(), 936u) << "run wine with LC_ALL=zh_CN.UTF-8";
 }
 
+// The programs run as people run them: as a standard user, for whom a read-only file
+// stays read-only (Wine run as root would write it anyway).
+TEST(E2eEnvironment, RunsAsAStandardUser) {
+    EXPECT_TRUE(readOnlyAttributeEnforced()) << "run the driver as an unprivileged account, not as root";
+}
+
 TEST(E2eEnvironment, ProgramsToTestAreNextToTheDriver) {
     EXPECT_NE(fileAttributes(tavikPath()), INVALID_FILE_ATTRIBUTES) << tavikPath();
     EXPECT_NE(fileAttributes(targetAppPath()), INVALID_FILE_ATTRIBUTES) << targetAppPath();

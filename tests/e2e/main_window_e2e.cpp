@@ -381,23 +381,24 @@ TEST_F(TavikTest, MarkerLeftByAnEndedRunIsReusedAsItIs) {
 
 struct BlockedMarkerCase {
     const char* name;
-    bool (*platformBlocksIt)();  // can this kind of marker stop a write-open here at all?
     bool (*make)();
     bool (*unchanged)();
 };
 
+bool makeReadOnlyMarker() { return writeFile(kMarkerPath, std::string(1, '\0'), FILE_ATTRIBUTE_READONLY); }
+
+bool readOnlyMarkerUnchanged() {
+    return (fileAttributes(kMarkerPath) & FILE_ATTRIBUTE_READONLY) != 0 &&
+           readFile(kMarkerPath) == std::string(1, '\0');
+}
+
 const BlockedMarkerCase kBlockedMarkers[] = {
-    {"Folder", [] { return true; }, [] { return CreateDirectoryA(kMarkerPath, nullptr) != 0; },
+    {"Folder", [] { return CreateDirectoryA(kMarkerPath, nullptr) != 0; },
      [] {
          return fileAttributes(kMarkerPath) != INVALID_FILE_ATTRIBUTES &&
                 (fileAttributes(kMarkerPath) & FILE_ATTRIBUTE_DIRECTORY) != 0;
      }},
-    {"ReadOnlyFile", readOnlyAttributeEnforced,
-     [] { return writeFile(kMarkerPath, std::string(1, '\0'), FILE_ATTRIBUTE_READONLY); },
-     [] {
-         return (fileAttributes(kMarkerPath) & FILE_ATTRIBUTE_READONLY) != 0 &&
-                readFile(kMarkerPath) == std::string(1, '\0');
-     }},
+    {"ReadOnlyFile", makeReadOnlyMarker, readOnlyMarkerUnchanged},
 };
 
 void PrintTo(const BlockedMarkerCase& c, std::ostream* os) { *os << c.name; }
@@ -405,8 +406,6 @@ void PrintTo(const BlockedMarkerCase& c, std::ostream* os) { *os << c.name; }
 class TavikBlockedMarkerTest : public TavikTest, public testing::WithParamInterface<BlockedMarkerCase> {};
 
 TEST_P(TavikBlockedMarkerTest, EveryStartIsTurnedAway) {
-    if (!GetParam().platformBlocksIt())
-        GTEST_SKIP() << "read-only files can be opened for writing here (Wine run as root)";
     ASSERT_TRUE(GetParam().make()) << "cannot prepare the marker";
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE("start " + std::to_string(attempt));
@@ -417,6 +416,66 @@ TEST_P(TavikBlockedMarkerTest, EveryStartIsTurnedAway) {
 
 INSTANTIATE_TEST_SUITE_P(Markers, TavikBlockedMarkerTest, testing::ValuesIn(kBlockedMarkers),
                          [](const testing::TestParamInfo<BlockedMarkerCase>& param) { return param.param.name; });
+
+// A standard user may not write to C:\WINDOWS: the marker then lives in the user's
+// virtual store, where a 32-bit copy would find it too.
+class TavikStandardUserTest : public TavikTest {
+protected:
+    void SetUp() override {
+        TavikTest::SetUp();
+        ASSERT_FALSE(storeMarker_.empty()) << "no local application data folder";
+        ASSERT_TRUE(removePath(storeMarker_)) << "cannot remove " << storeMarker_;
+    }
+    void TearDown() override {
+        TavikTest::TearDown();
+        removePath(storeMarker_);
+    }
+
+    const std::string storeMarker_ = virtualStoreMarkerPath();
+};
+
+TEST_F(TavikStandardUserTest, TheMarkerLivesInTheVirtualStoreAndGuardsAsUsual) {
+    UnwritableWindowsFolder windows;
+    ASSERT_TRUE(windows.ready()) << "C:\\WINDOWS cannot be made unwritable here";
+
+    Process* first = nullptr;
+    HWND w = startWithWindow(&first);
+    ASSERT_NE(w, nullptr) << "the first copy did not start";
+    EXPECT_EQ(fileAttributes(kMarkerPath), INVALID_FILE_ATTRIBUTES) << "a marker appeared in C:\\WINDOWS";
+    const DWORD attrs = fileAttributes(storeMarker_);
+    ASSERT_NE(attrs, INVALID_FILE_ATTRIBUTES) << "no marker at " << storeMarker_;
+    EXPECT_TRUE(attrs == FILE_ATTRIBUTE_HIDDEN || attrs == (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE))
+        << std::hex << "attributes 0x" << attrs;
+    EXPECT_EQ(fileSize(storeMarker_), 1u);
+    EXPECT_EQ(openExclusiveError(storeMarker_), static_cast<DWORD>(ERROR_SHARING_VIOLATION))
+        << "the running copy does not hold the marker";
+
+    {
+        SCOPED_TRACE("a second copy");
+        expectTurnedAway(start());
+    }
+    EXPECT_TRUE(first->running()) << "the first copy ended";
+    ASSERT_TRUE(first->terminate());
+    EXPECT_EQ(readFile(storeMarker_), std::string(1, '\0'));
+
+    Process* again = nullptr;
+    ASSERT_NE(startWithWindow(&again), nullptr) << "a start after the first copy ended was refused";
+    ASSERT_TRUE(again->terminate());
+}
+
+TEST_F(TavikStandardUserTest, AReadOnlyMarkerInAnUnwritableWindowsFolderStillTurnsStartsAway) {
+    ASSERT_TRUE(makeReadOnlyMarker());
+    {
+        UnwritableWindowsFolder windows;
+        ASSERT_TRUE(windows.ready()) << "C:\\WINDOWS cannot be made unwritable here";
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE("start " + std::to_string(attempt));
+            expectTurnedAway(start());
+        }
+    }
+    EXPECT_TRUE(readOnlyMarkerUnchanged()) << "the marker was changed";
+    EXPECT_EQ(fileAttributes(storeMarker_), INVALID_FILE_ATTRIBUTES) << "a marker appeared in the virtual store";
+}
 
 // ------------------------------------------------------------------ ending
 
