@@ -1,11 +1,20 @@
 #include "common/text.h"
 
 #include <cstring>
+#include <new>
 
 Text Text::allocate(std::size_t length) {
     Text text;
     // Allocation failure reaches the program's new-handler, which ends it.
     text.bytes_.reset(new char[length + 1]());
+    return text;
+}
+
+Text Text::tryAllocate(std::size_t length) {
+    Text text;
+    if (length < static_cast<std::size_t>(-1)) {
+        text.bytes_.reset(new (std::nothrow) char[length + 1]());
+    }
     return text;
 }
 

@@ -15,8 +15,11 @@ public:
     Text(Text&&) noexcept = default;
     Text& operator=(Text&&) noexcept = default;
 
-    // A new text of `length` bytes plus the terminating NUL, all zero.
+    // A new text of `length` bytes plus the terminating NUL, all zero. Running out of
+    // memory here is the fatal error.
     static Text allocate(std::size_t length);
+    // The same, or the absent text when the memory cannot be had.
+    static Text tryAllocate(std::size_t length);
     // A copy of `bytes`; the absent text for null or "".
     static Text copyOf(const char* bytes);
 

@@ -11,6 +11,10 @@ namespace {
 // How long each of the two text messages may take. A window whose thread does not
 // answer in time yields no text instead of freezing the program.
 constexpr std::uint32_t TextQueryTimeoutMs = 1000;
+// The most of another window's text that is read. The length a window announces is
+// its own word: a real title is far shorter, and a window answering with a huge length
+// must not make the program ask for that much memory.
+constexpr std::intptr_t WindowTextLimit = std::intptr_t{32} * 1024;
 
 // Left and top inclusive, right and bottom exclusive, as PtInRect.
 bool pointInRect(Point point, const Rect& rect) {
@@ -56,7 +60,12 @@ void onPicturePressed(App& app) {
     writePicture(platform, picture, state, emptyPicture);
     // Lets the new pointer reach the screen before the capture starts.
     platform.pumpPendingMessages();
-    platform.setCapture(picture);
+    // When the button-up was already queued (a quick click while the program was busy),
+    // the release has run in the drain: a capture taken now, with no button held, would
+    // make the next click anywhere in the window a pick.
+    if (platform.getKeyState(win::VkLButton) < 0) {
+        platform.setCapture(picture);
+    }
 }
 
 void onPictureReleased(App& app) {
@@ -106,9 +115,15 @@ Text readWindowText(Platform& platform, Hwnd window) {
         length <= 0) {
         return Text();
     }
+    if (length > WindowTextLimit) {
+        length = WindowTextLimit;
+    }
     // Zero-filled, so the text ends at the buffer's end even when the window writes
-    // fewer bytes than it announced.
-    Text text = Text::allocate(static_cast<std::size_t>(length));
+    // fewer bytes than it announced. Without the memory for it the read has failed.
+    Text text = Text::tryAllocate(static_cast<std::size_t>(length));
+    if (text.absent()) {
+        return Text();
+    }
     std::intptr_t copied = 0;
     if (!platform.sendMessageTimeout(window, win::WmGetText, static_cast<std::uintptr_t>(length) + 1,
                                      reinterpret_cast<std::intptr_t>(text.data()), win::SmtoAbortIfHung,

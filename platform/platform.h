@@ -5,7 +5,9 @@
 // <windows.h>, and the unit tests substitute a recording fake.
 //
 // Calls mirror the Windows functions of the same names: same arguments, same order,
-// same results, so a recorded sequence reads like the real one.
+// same results, so a recorded sequence reads like the real one. Texts, both ways, are
+// code page 936 bytes, as the program holds them; the Win32 implementation calls the
+// wide functions and converts at its edge, so they read the same on every system.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +51,8 @@ struct LocalTime {
     int second = 0;
 };
 
-// The fields of NOTIFYICONDATAA the program sets; everything else stays zero.
+// The fields of NOTIFYICONDATAW the program sets; everything else stays zero. The tip is
+// code page 936 bytes, as every text of the program; Windows is given it in UTF-16.
 struct NotifyIconData {
     std::uint32_t cbSize = 0;
     Hwnd hWnd = Hwnd::none;
@@ -185,6 +188,9 @@ public:
     virtual Hwnd setCapture(Hwnd window) = 0;
     virtual bool releaseCapture() = 0;
     virtual Hwnd windowFromPoint(Point point) = 0;
+    // GetKeyState: negative while the key (or mouse button) is down, as of the messages
+    // this thread has taken from its queue.
+    virtual std::int16_t getKeyState(int virtualKey) = 0;
 
     // Notification area.
     virtual bool shellNotifyIcon(std::uint32_t message, const NotifyIconData& data) = 0;

@@ -3,6 +3,8 @@
 
 #include "platform/win32_platform.h"
 
+#include "platform/win32_text.h"
+
 #include <windows.h>
 #include <windowsx.h>
 #include <commctrl.h>
@@ -11,6 +13,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -33,7 +36,7 @@ static_assert(win::MbTaskModal == MB_TASKMODAL && win::MbSystemModal == MB_SYSTE
               win::MbIconExclamation == MB_ICONEXCLAMATION && win::MbIconError == MB_ICONERROR);
 static_assert(win::NimAdd == NIM_ADD && win::NimModify == NIM_MODIFY && win::NimDelete == NIM_DELETE &&
               win::NifTip == NIF_TIP);
-static_assert(win::NotifyIconDataV1Size == NOTIFYICONDATAA_V1_SIZE);
+static_assert(win::NotifyIconDataV1Size == NOTIFYICONDATAW_V1_SIZE);
 static_assert(win::MfSeparator == MF_SEPARATOR && win::MfPopup == MF_POPUP && win::MfChecked == MF_CHECKED &&
               win::TpmRightButton == TPM_RIGHTBUTTON);
 static_assert(win::FileAttributeReadOnly == FILE_ATTRIBUTE_READONLY &&
@@ -48,6 +51,7 @@ static_assert(win::OsVersionInfoASize == sizeof(OSVERSIONINFOA));
 static_assert(win::EwxPowerOff == EWX_POWEROFF && win::EwxForce == EWX_FORCE && win::EwxReboot == EWX_REBOOT);
 static_assert(win::ErrorNotAllAssigned == ERROR_NOT_ALL_ASSIGNED);
 static_assert(win::ModAlt == MOD_ALT && win::ModControl == MOD_CONTROL && win::ModShift == MOD_SHIFT);
+static_assert(win::VkLButton == VK_LBUTTON);
 static_assert(win::SmtoAbortIfHung == SMTO_ABORTIFHUNG && win::UdnDeltaPos == UDN_DELTAPOS);
 
 // Marks a stored text colour, so that black (0) is told apart from "no colour".
@@ -65,21 +69,6 @@ MenuHandle fromHmenu(HMENU menu) { return static_cast<MenuHandle>(reinterpret_ca
 HANDLE toHandle(KernelHandle handle) { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)); }
 KernelHandle fromHandle(HANDLE handle) { return static_cast<KernelHandle>(reinterpret_cast<std::uintptr_t>(handle)); }
 
-// The code page of every text the program holds.
-constexpr UINT ProgramCodePage = 936;
-
-// `wide` in the program's code page, NUL-terminated in `out`; false when it does not fit
-// or a character has no form there.
-bool narrowExactly(const wchar_t* wide, char* out, std::size_t capacity) {
-    if (capacity == 0 || capacity > static_cast<std::size_t>(INT_MAX)) {
-        return false;
-    }
-    BOOL lossy = FALSE;
-    const int written = WideCharToMultiByte(ProgramCodePage, WC_NO_BEST_FIT_CHARS, wide, -1, out,
-                                            static_cast<int>(capacity), nullptr, &lossy);
-    return written > 0 && lossy == FALSE;
-}
-
 UINT taskbarCreatedMessage = 0;
 WNDPROC buttonWindowProc = nullptr;
 
@@ -89,11 +78,11 @@ WindowEvents* eventsOf(HWND window) {
     if (root == nullptr) {
         return nullptr;
     }
-    return reinterpret_cast<WindowEvents*>(GetWindowLongPtrA(root, GWLP_USERDATA));
+    return reinterpret_cast<WindowEvents*>(GetWindowLongPtrW(root, GWLP_USERDATA));
 }
 
 LRESULT colourControl(HDC dc, HWND control) {
-    const LONG_PTR colour = GetWindowLongPtrA(control, GWLP_USERDATA);
+    const LONG_PTR colour = GetWindowLongPtrW(control, GWLP_USERDATA);
     if ((colour & ColourSet) != 0) {
         SetTextColor(dc, static_cast<COLORREF>(colour & 0xFFFFFF));
     }
@@ -112,19 +101,19 @@ LRESULT routeNotify(WindowEvents& events, LPARAM lParam) {
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* events = reinterpret_cast<WindowEvents*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* events = reinterpret_cast<WindowEvents*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (events == nullptr) {
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
     // One line a message: kept as a table.
     // clang-format off
     switch (message) {
-    case WM_CLOSE: return events->onClose() ? DefWindowProcA(window, message, wParam, lParam) : 0;
+    case WM_CLOSE: return events->onClose() ? DefWindowProcW(window, message, wParam, lParam) : 0;
     case WM_DESTROY: events->onDestroy(); PostQuitMessage(0); return 0;
-    case WM_NCDESTROY: SetWindowLongPtrA(window, GWLP_USERDATA, 0); break;
+    case WM_NCDESTROY: SetWindowLongPtrW(window, GWLP_USERDATA, 0); break;
     case WM_COMMAND: events->onCommand(LOWORD(wParam), HIWORD(wParam), fromHwnd(reinterpret_cast<HWND>(lParam))); return 0;
     case WM_NOTIFY: return routeNotify(*events, lParam);
     case WM_HOTKEY: events->onHotkey(wParam); break;
@@ -138,7 +127,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     }
     // clang-format on
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 // Group boxes hold controls of their own: pass what those report on to the main window.
@@ -147,7 +136,7 @@ LRESULT CALLBACK groupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: return SendMessageA(GetAncestor(window, GA_ROOT), message, wParam, lParam);
+    case WM_CTLCOLORBTN: return SendMessageW(GetAncestor(window, GA_ROOT), message, wParam, lParam);
     case WM_ERASEBKGND: {
         // The button class leaves its background alone, and the main window clips its
         // children: without this the inside of the frame would never be painted.
@@ -156,25 +145,28 @@ LRESULT CALLBACK groupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
         return TRUE;
     }
-    default: return CallWindowProcA(buttonWindowProc, window, message, wParam, lParam);
+    default: return CallWindowProcW(buttonWindowProc, window, message, wParam, lParam);
     }
 }
+
+// Room for a label's caption; the labels hold one short line each.
+constexpr int LabelTextCapacity = 512;
 
 void paintLabel(HWND window) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    char text[512];
-    const int length = GetWindowTextA(window, text, sizeof text);
+    wchar_t text[LabelTextCapacity];
+    const int length = GetWindowTextW(window, text, LabelTextCapacity);
     RECT client;
     GetClientRect(window, &client);
     // The whole area is painted here, so a caption change needs no erase beforehand.
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    auto font = reinterpret_cast<HFONT>(GetWindowLongPtrA(window, LabelFontSlot));
+    auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(window, LabelFontSlot));
     HGDIOBJ previousFont = font != nullptr ? SelectObject(dc, font) : nullptr;
-    const LONG_PTR colour = GetWindowLongPtrA(window, GWLP_USERDATA);
+    const LONG_PTR colour = GetWindowLongPtrW(window, GWLP_USERDATA);
     SetTextColor(dc, static_cast<COLORREF>(colour & 0xFFFFFF));
     SetBkMode(dc, TRANSPARENT);
-    DrawTextA(dc, text, length, &client, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc, text, length, &client, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (previousFont != nullptr) {
         SelectObject(dc, previousFont);
     }
@@ -185,16 +177,16 @@ LRESULT CALLBACK labelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
     case WM_PAINT: paintLabel(window); return 0;
     case WM_ERASEBKGND: return 1;  // painted whole in WM_PAINT
-    case WM_SETFONT: SetWindowLongPtrA(window, LabelFontSlot, static_cast<LONG_PTR>(wParam)); return 0;
-    case WM_GETFONT: return GetWindowLongPtrA(window, LabelFontSlot);
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    case WM_SETFONT: SetWindowLongPtrW(window, LabelFontSlot, static_cast<LONG_PTR>(wParam)); return 0;
+    case WM_GETFONT: return GetWindowLongPtrW(window, LabelFontSlot);
+    default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
 void paintPicture(HWND window) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    auto icon = reinterpret_cast<HICON>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto icon = reinterpret_cast<HICON>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (icon != nullptr) {
         DrawIconEx(dc, 0, 0, icon, PictureSize, PictureSize, 0, nullptr, DI_NORMAL);
     }
@@ -212,7 +204,7 @@ LRESULT CALLBACK pictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
                                     GET_Y_LPARAM(lParam), static_cast<std::uint32_t>(wParam));
         }
         return 0;
-    default: return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -223,21 +215,47 @@ LRESULT CALLBACK timerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         }
         return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 void registerClass(const char* name, WNDPROC procedure, int extraBytes, HCURSOR cursor) {
-    WNDCLASSEXA windowClass{};
+    const WideText className(name);
+    WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     // No CS_DBLCLKS: a quick second press on the picker's target is a press like any other.
     windowClass.style = 0;
     windowClass.lpfnWndProc = procedure;
     windowClass.cbWndExtra = extraBytes;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = cursor;  // shared system cursor: never destroyed
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = name;
-    RegisterClassExA(&windowClass);
+    windowClass.lpszClassName = className.get();
+    RegisterClassExW(&windowClass);
+}
+
+// A window's text in code page 936, through `send` (a plain or a bounded send of the
+// wide WM_GETTEXT): at most `capacity` - 1 bytes and a NUL into `out`, never half a
+// character. Returns the bytes written, or nothing when the send failed or the
+// memory for the wide text could not be had.
+template <typename Send>
+bool readWideText(Send send, std::size_t capacity, char* out, std::size_t& written) {
+    written = 0;
+    if (capacity == 0) {
+        return true;
+    }
+    // A character takes at least one byte, so `capacity` units hold every character that can fit.
+    const std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[capacity]);
+    if (wide == nullptr) {
+        return false;
+    }
+    wide[0] = L'\0';
+    LRESULT copied = 0;
+    if (!send(static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(wide.get()), copied)) {
+        return false;
+    }
+    const auto units = static_cast<std::size_t>(copied) < capacity ? static_cast<int>(copied) : 0;
+    written = narrowInto(wide.get(), units, out, capacity);
+    return true;
 }
 
 struct ThreadStart {
@@ -252,7 +270,19 @@ DWORD WINAPI threadTrampoline(LPVOID parameter) {
     return 0;
 }
 
-using FindWindowFunction = HWND(WINAPI*)(LPCSTR, LPCSTR);
+// The code page 936 length of one of the program's own windows' texts.
+std::size_t ownTextLength(HWND window) {
+    const LRESULT units = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    if (units <= 0) {
+        return 0;
+    }
+    const auto capacity = static_cast<std::size_t>(units) + 1;
+    const std::unique_ptr<wchar_t[]> wide(new wchar_t[capacity]);
+    const LRESULT copied = SendMessageW(window, WM_GETTEXT, capacity, reinterpret_cast<LPARAM>(wide.get()));
+    return copied > 0 ? narrowLength(wide.get(), static_cast<int>(copied)) : 0;
+}
+
+using FindWindowFunction = HWND(WINAPI*)(LPCWSTR, LPCWSTR);
 using ShowWindowFunction = BOOL(WINAPI*)(HWND, int);
 
 class Win32Platform final : public Platform {
@@ -260,22 +290,23 @@ public:
     Win32Platform() {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_UPDOWN_CLASS};
         InitCommonControlsEx(&controls);
-        HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+        HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);  // names a shared system cursor, not a text
         registerClass(windowclass::Main, mainWindowProc, 0, arrow);
         registerClass(windowclass::Label, labelProc, sizeof(LONG_PTR), arrow);
         registerClass(windowclass::Picture, pictureProc, 0, arrow);
         registerClass(windowclass::Timer, timerProc, 0, arrow);
-        taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
+        taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     }
 
     Hwnd createWindowEx(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style, int x,
                         int y, int width, int height, Hwnd parent, std::uintptr_t controlId,
                         WindowEvents* events) override {
-        HWND window = CreateWindowExA(exStyle, className, title, style, x, y, width, height, toHwnd(parent),
-                                      reinterpret_cast<HMENU>(controlId), GetModuleHandleA(nullptr), events);
+        HWND window =
+            CreateWindowExW(exStyle, WideText(className).get(), WideText(title).get(), style, x, y, width, height,
+                            toHwnd(parent), reinterpret_cast<HMENU>(controlId), GetModuleHandleW(nullptr), events);
         if (window != nullptr && (style & 0xF) == BS_GROUPBOX && lstrcmpiA(className, WC_BUTTONA) == 0) {
             buttonWindowProc = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(groupBoxProc)));
+                SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(groupBoxProc)));
         }
         return fromHwnd(window);
     }
@@ -298,33 +329,69 @@ public:
     }
     bool updateWindow(Hwnd window) override { return UpdateWindow(toHwnd(window)) != FALSE; }
     bool setForegroundWindow(Hwnd window) override { return SetForegroundWindow(toHwnd(window)) != FALSE; }
+    // Texts go as UTF-16 and come back in code page 936: WM_SETTEXT converts its text,
+    // WM_GETTEXTLENGTH answers the code page 936 length, WM_GETTEXT fills the caller's
+    // buffer with code page 936 bytes. Every other message passes as it is.
     std::intptr_t sendMessage(Hwnd window, std::uint32_t message, std::uintptr_t wParam,
                               std::intptr_t lParam) override {
-        return SendMessageA(toHwnd(window), message, wParam, lParam);
+        HWND target = toHwnd(window);
+        switch (message) {
+        case WM_SETTEXT: {
+            const WideText text(reinterpret_cast<const char*>(lParam));
+            return SendMessageW(target, message, wParam, reinterpret_cast<LPARAM>(text.get()));
+        }
+        case WM_GETTEXTLENGTH: return static_cast<std::intptr_t>(ownTextLength(target));
+        case WM_GETTEXT: {
+            std::size_t written = 0;
+            const auto send = [&](WPARAM units, LPARAM buffer, LRESULT& copied) {
+                copied = SendMessageW(target, WM_GETTEXT, units, buffer);
+                return true;
+            };
+            return readWideText(send, wParam, reinterpret_cast<char*>(lParam), written)
+                       ? static_cast<std::intptr_t>(written)
+                       : 0;
+        }
+        default: return SendMessageW(target, message, wParam, lParam);
+        }
     }
+    // SendMessageTimeoutW, with the texts of WM_GETTEXTLENGTH and WM_GETTEXT as above.
     bool sendMessageTimeout(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
                             std::uint32_t flags, std::uint32_t timeoutMs, std::intptr_t& result) override {
+        HWND target = toHwnd(window);
         DWORD_PTR answer = 0;
+        result = 0;
         if (message == WM_GETTEXTLENGTH) {
-            // Wine answers an ANSI WM_GETTEXTLENGTH for a window of another process by
-            // sending it an unbounded WM_GETTEXT of its own, so a window that has stopped
-            // answering would hold the caller despite the time-out. The Unicode length is
-            // asked instead, within the bound; doubled, it covers a double-byte character
-            // for each, and WM_GETTEXTLENGTH may answer more than the text's length.
-            const LRESULT sent =
-                SendMessageTimeoutW(toHwnd(window), message, wParam, lParam, flags, timeoutMs, &answer);
+            // The length in UTF-16 units, doubled: a unit takes at most two bytes of code
+            // page 936. WM_GETTEXTLENGTH may answer more than the text's length anyway.
+            // (The wide length is also the one Wine bounds by the time-out: its ANSI
+            // WM_GETTEXTLENGTH to another process sends an unbounded WM_GETTEXT of its own.)
+            const LRESULT sent = SendMessageTimeoutW(target, message, wParam, lParam, flags, timeoutMs, &answer);
             constexpr DWORD_PTR Largest = static_cast<DWORD_PTR>(INTPTR_MAX);
             result = static_cast<std::intptr_t>(answer > Largest / 2 ? Largest : answer * 2);
             return sent != 0;
         }
-        const LRESULT sent = SendMessageTimeoutA(toHwnd(window), message, wParam, lParam, flags, timeoutMs, &answer);
+        if (message == WM_GETTEXT) {
+            std::size_t written = 0;
+            const auto send = [&](WPARAM units, LPARAM buffer, LRESULT& copied) {
+                DWORD_PTR got = 0;
+                const bool sent = SendMessageTimeoutW(target, WM_GETTEXT, units, buffer, flags, timeoutMs, &got) != 0;
+                copied = static_cast<LRESULT>(got);
+                return sent;
+            };
+            const bool read = readWideText(send, wParam, reinterpret_cast<char*>(lParam), written);
+            result = static_cast<std::intptr_t>(written);
+            return read;
+        }
+        const LRESULT sent = SendMessageTimeoutW(target, message, wParam, lParam, flags, timeoutMs, &answer);
         result = static_cast<std::intptr_t>(answer);
         return sent != 0;
     }
     bool postMessage(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override {
-        return PostMessageA(toHwnd(window), message, wParam, lParam) != FALSE;
+        return PostMessageW(toHwnd(window), message, wParam, lParam) != FALSE;
     }
-    std::uint32_t registerWindowMessage(const char* name) override { return RegisterWindowMessageA(name); }
+    std::uint32_t registerWindowMessage(const char* name) override {
+        return RegisterWindowMessageW(WideText(name).get());
+    }
     int getSystemMetrics(int index) override { return GetSystemMetrics(index); }
     FontHandle defaultGuiFont() override {
         return static_cast<FontHandle>(reinterpret_cast<std::uintptr_t>(GetStockObject(DEFAULT_GUI_FONT)));
@@ -332,18 +399,18 @@ public:
     int fontLineHeight(FontHandle font) override {
         HDC dc = GetDC(nullptr);
         HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(font)));
-        TEXTMETRICA metrics{};
-        GetTextMetricsA(dc, &metrics);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
         SelectObject(dc, previous);
         ReleaseDC(nullptr, dc);
         return metrics.tmHeight;
     }
     void setTextColour(Hwnd control, Rgb colour) override {
-        SetWindowLongPtrA(toHwnd(control), GWLP_USERDATA,
+        SetWindowLongPtrW(toHwnd(control), GWLP_USERDATA,
                           ColourSet | static_cast<LONG_PTR>(RGB(colour.red, colour.green, colour.blue)));
     }
     void setPictureIcon(Hwnd picture, IconHandle icon) override {
-        SetWindowLongPtrA(toHwnd(picture), GWLP_USERDATA, static_cast<LONG_PTR>(icon));
+        SetWindowLongPtrW(toHwnd(picture), GWLP_USERDATA, static_cast<LONG_PTR>(icon));
     }
 
     bool setTimer(Hwnd window, std::uintptr_t id, std::uint32_t periodMs) override {
@@ -353,40 +420,40 @@ public:
 
     int runMessageLoop(Hwnd dialogWindow) override {
         MSG message{};
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             HWND dialog = toHwnd(dialogWindow);
             // Enter presses no button: the dialog keyboard handling would click a push
             // button that has the focus, so Enter goes to the focused control as it is.
             const bool enter =
                 (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR) &&
                 message.wParam == VK_RETURN;
-            if (!enter && IsWindow(dialog) && IsDialogMessageA(dialog, &message)) {
+            if (!enter && IsWindow(dialog) && IsDialogMessageW(dialog, &message)) {
                 continue;
             }
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
         return static_cast<int>(message.wParam);
     }
     void pumpPendingMessages() override {
         MSG message{};
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) && message.message != WM_QUIT) {
-            if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE) && message.message != WM_QUIT) {
+            if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
                 break;
             }
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
 
     int messageBox(Hwnd owner, const char* text, const char* title, std::uint32_t style) override {
-        return MessageBoxA(toHwnd(owner), text, title, style);
+        return MessageBoxW(toHwnd(owner), WideText(text).get(), WideText(title).get(), style);
     }
 
     MenuHandle createMenu() override { return fromHmenu(CreateMenu()); }
     MenuHandle createPopupMenu() override { return fromHmenu(CreatePopupMenu()); }
     bool appendMenu(MenuHandle menu, std::uint32_t flags, std::uintptr_t idOrSubMenu, const char* caption) override {
-        return AppendMenuA(toHmenu(menu), flags, idOrSubMenu, caption) != FALSE;
+        return AppendMenuW(toHmenu(menu), flags, idOrSubMenu, WideText(caption).get()) != FALSE;
     }
     int trackPopupMenu(MenuHandle menu, std::uint32_t flags, int x, int y, Hwnd owner) override {
         return TrackPopupMenu(toHmenu(menu), flags, x, y, 0, toHwnd(owner), nullptr);
@@ -414,18 +481,21 @@ public:
     Hwnd setCapture(Hwnd window) override { return fromHwnd(SetCapture(toHwnd(window))); }
     bool releaseCapture() override { return ReleaseCapture() != FALSE; }
     Hwnd windowFromPoint(Point point) override { return fromHwnd(WindowFromPoint(POINT{point.x, point.y})); }
+    std::int16_t getKeyState(int virtualKey) override { return GetKeyState(virtualKey); }
 
     bool shellNotifyIcon(std::uint32_t message, const NotifyIconData& data) override {
-        NOTIFYICONDATAA native{};
+        NOTIFYICONDATAW native{};
         native.cbSize = data.cbSize;
         native.hWnd = toHwnd(data.hWnd);
         native.uID = data.uID;
         native.uFlags = data.uFlags;
         native.uCallbackMessage = data.uCallbackMessage;
         native.hIcon = toHicon(data.hIcon);
-        static_assert(sizeof native.szTip >= sizeof data.szTip);
-        std::memcpy(native.szTip, data.szTip, sizeof data.szTip);
-        return Shell_NotifyIconA(message, &native) != FALSE;
+        // The tip's bytes end in a NUL within the field; each becomes at most one unit.
+        static_assert(sizeof native.szTip / sizeof native.szTip[0] >= sizeof data.szTip);
+        const int length = static_cast<int>(strnlen(data.szTip, sizeof data.szTip));
+        MultiByteToWideChar(ProgramCodePage, 0, data.szTip, length, native.szTip, static_cast<int>(sizeof data.szTip));
+        return Shell_NotifyIconW(message, &native) != FALSE;
     }
 
     bool registerHotKey(Hwnd window, int id, std::uint32_t modifiers, std::uint32_t virtualKey) override {
@@ -437,19 +507,19 @@ public:
             return true;
         }
         if (user32_ == nullptr) {
-            user32_ = LoadLibraryA("user32.dll");
+            user32_ = LoadLibraryW(L"user32.dll");
         }
         if (user32_ == nullptr) {
             return false;
         }
         findWindow_ =
-            reinterpret_cast<FindWindowFunction>(reinterpret_cast<void*>(GetProcAddress(user32_, "FindWindowA")));
+            reinterpret_cast<FindWindowFunction>(reinterpret_cast<void*>(GetProcAddress(user32_, "FindWindowW")));
         showWindow_ =
             reinterpret_cast<ShowWindowFunction>(reinterpret_cast<void*>(GetProcAddress(user32_, "ShowWindow")));
         return findWindow_ != nullptr && showWindow_ != nullptr;
     }
     Hwnd boundFindWindow(const char* className, const char* title) override {
-        return fromHwnd(findWindow_(className, title));
+        return fromHwnd(findWindow_(WideText(className).get(), WideText(title).get()));
     }
     bool boundShowWindow(Hwnd window, int command) override { return showWindow_(toHwnd(window), command) != FALSE; }
     void unloadBoundLibraries() override {
@@ -462,24 +532,25 @@ public:
     }
 
     KernelHandle findFirstFile(const char* path) override {
-        WIN32_FIND_DATAA found{};
-        return fromHandle(FindFirstFileA(path, &found));
+        WIN32_FIND_DATAW found{};
+        return fromHandle(FindFirstFileW(WideText(path).get(), &found));
     }
     bool findClose(KernelHandle search) override { return FindClose(toHandle(search)) != FALSE; }
     KernelHandle createFile(const char* path, std::uint32_t access, std::uint32_t shareMode, bool inheritHandle,
                             std::uint32_t disposition, std::uint32_t attributes) override {
         SECURITY_ATTRIBUTES security{sizeof security, nullptr, inheritHandle ? TRUE : FALSE};
-        return fromHandle(CreateFileA(path, access, shareMode, &security, disposition, attributes, nullptr));
+        return fromHandle(
+            CreateFileW(WideText(path).get(), access, shareMode, &security, disposition, attributes, nullptr));
     }
     bool writeFile(KernelHandle file, const void* bytes, std::uint32_t size) override {
         DWORD written = 0;
         return WriteFile(toHandle(file), bytes, size, &written, nullptr) != FALSE && written == size;
     }
     bool setFileAttributes(const char* path, std::uint32_t attributes) override {
-        return SetFileAttributesA(path, attributes) != FALSE;
+        return SetFileAttributesW(WideText(path).get(), attributes) != FALSE;
     }
-    std::uint32_t getFileAttributes(const char* path) override { return GetFileAttributesA(path); }
-    bool createDirectory(const char* path) override { return CreateDirectoryA(path, nullptr) != FALSE; }
+    std::uint32_t getFileAttributes(const char* path) override { return GetFileAttributesW(WideText(path).get()); }
+    bool createDirectory(const char* path) override { return CreateDirectoryW(WideText(path).get(), nullptr) != FALSE; }
     bool getFolderPath(int csidl, char* path, std::size_t capacity) override {
         wchar_t folder[MAX_PATH] = {};
         if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder))) {
@@ -537,7 +608,7 @@ public:
     }
     bool lookupPrivilegeValue(const char* systemName, const char* name, Luid& luid) override {
         LUID native{};
-        const BOOL ok = LookupPrivilegeValueA(systemName, name, &native);
+        const BOOL ok = LookupPrivilegeValueW(WideText(systemName).get(), WideText(name).get(), &native);
         luid = Luid{native.LowPart, native.HighPart};
         return ok != FALSE;
     }

@@ -92,8 +92,8 @@ inline constexpr std::uint32_t NimDelete = 2;
 inline constexpr std::uint32_t NifMessage = 0x1;
 inline constexpr std::uint32_t NifIcon = 0x2;
 inline constexpr std::uint32_t NifTip = 0x4;
-// The version-1 ANSI NOTIFYICONDATAA (64-byte tip, no later fields) of this build.
-inline constexpr std::uint32_t NotifyIconDataV1Size = sizeof(void*) == 8 ? 104 : 88;
+// The version-1 NOTIFYICONDATAW (64-character tip, no later fields) of this build.
+inline constexpr std::uint32_t NotifyIconDataV1Size = sizeof(void*) == 8 ? 168 : 152;
 
 // Menus.
 inline constexpr std::uint32_t MfString = 0x0000;
@@ -141,6 +141,9 @@ inline constexpr std::uint32_t ErrorNotAllAssigned = 1300;
 inline constexpr std::uint32_t ModAlt = 0x1;
 inline constexpr std::uint32_t ModControl = 0x2;
 inline constexpr std::uint32_t ModShift = 0x4;
+
+// Virtual keys.
+inline constexpr int VkLButton = 0x01;
 
 // Window queries.
 inline constexpr std::uint32_t SmtoAbortIfHung = 0x0002;

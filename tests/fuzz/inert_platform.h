@@ -61,6 +61,7 @@ public:
     Hwnd setCapture(Hwnd) override { return Hwnd::none; }
     bool releaseCapture() override { return false; }
     Hwnd windowFromPoint(Point) override { return Hwnd::none; }
+    std::int16_t getKeyState(int) override { return 0; }
     bool shellNotifyIcon(std::uint32_t, const NotifyIconData&) override { return false; }
     bool registerHotKey(Hwnd, int, std::uint32_t, std::uint32_t) override { return false; }
     bool bindByName() override { return false; }

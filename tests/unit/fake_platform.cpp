@@ -331,7 +331,12 @@ int FakePlatform::runMessageLoop(Hwnd dialogWindow) {
     return 0;
 }
 
-void FakePlatform::pumpPendingMessages() { record("PumpPendingMessages()"); }
+void FakePlatform::pumpPendingMessages() {
+    record("PumpPendingMessages()");
+    if (onPump) {
+        onPump();
+    }
+}
 
 int FakePlatform::messageBox(Hwnd owner, const char* text, const char* title, std::uint32_t style) {
     record("MessageBoxA(" + show(owner) + ", " + quote(text) + ", " + quote(title) + ", " + hex(style) + ")");
@@ -472,6 +477,13 @@ bool FakePlatform::releaseCapture() {
 Hwnd FakePlatform::windowFromPoint(Point point) {
     record("WindowFromPoint(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")");
     return windowAtPoint;
+}
+
+std::int16_t FakePlatform::getKeyState(int virtualKey) {
+    constexpr std::int16_t Down = -0x8000;
+    const bool down = virtualKey == win::VkLButton && leftButtonDown;
+    record("GetKeyState(" + hex(static_cast<std::uint32_t>(virtualKey)) + ") = " + (down ? "down" : "up"));
+    return down ? Down : 0;
 }
 
 bool FakePlatform::shellNotifyIcon(std::uint32_t message, const NotifyIconData& data) {

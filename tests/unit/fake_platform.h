@@ -89,6 +89,9 @@ public:
     std::set<std::pair<std::uint32_t, std::uint32_t>> takenHotkeys;  // (modifiers, key)
     std::uint32_t lastError = 0;
     std::uintptr_t capture = 0;
+    // The left button as GetKeyState reports it; what the pump handles from the queue.
+    bool leftButtonDown = true;
+    std::function<void()> onPump;
 
     Hwnd addWindow(FakeWindow window);
     FakeWindow& window(Hwnd handle);
@@ -155,6 +158,7 @@ public:
     Hwnd setCapture(Hwnd window) override;
     bool releaseCapture() override;
     Hwnd windowFromPoint(Point point) override;
+    std::int16_t getKeyState(int virtualKey) override;
     bool shellNotifyIcon(std::uint32_t message, const NotifyIconData& data) override;
     bool registerHotKey(Hwnd window, int id, std::uint32_t modifiers, std::uint32_t virtualKey) override;
     bool bindByName() override;

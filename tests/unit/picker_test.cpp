@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,36 @@ TEST_F(ReadWindowText, ATextShorterThanAnnouncedEndsAtItsNul) {
     EXPECT_EQ(textLength(text.get()), 3U);
 }
 
+// The length a window announces is its own word: the read is bounded at 32 KiB, and a
+// longer text is read that far.
+TEST_F(ReadWindowText, ReadsAtMost32KiBWhateverLengthTheWindowAnnounces) {
+    constexpr std::size_t Limit = 32 * 1024;
+    struct Case {
+        const char* what;
+        std::string text;
+        long announced;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a huge announced length", "Title", 1L << 40, "Title"},
+        {"the largest announced length", "Title", std::numeric_limits<long>::max(), "Title"},
+        {"a text longer than the bound", std::string(40000, 'x'), -1, std::string(Limit, 'x')},
+        {"a text exactly at the bound", std::string(Limit, 'y'), -1, std::string(Limit, 'y')},
+    };
+    for (const Case& c : cases) {
+        FakePlatform platform;
+        FakeWindow w;
+        w.text = c.text;
+        w.announcedLength = c.announced;
+        const Hwnd window = platform.addWindow(w);
+        EXPECT_EQ(textOf(readWindowText(platform, window)), c.expected) << c.what;
+        const auto sends = platform.callsNamed("SendMessageTimeoutA");
+        ASSERT_EQ(sends.size(), 2U) << c.what;
+        EXPECT_EQ(sends[1], "SendMessageTimeoutA(" + show(window) + ", 0xD, " + hex(Limit + 1) + ", 0x2, 1000)")
+            << c.what << ": the buffer is not bounded";
+    }
+}
+
 TEST_F(ReadWindowText, AWindowThatDoesNotAnswerGivesTheAbsentText) {
     const Hwnd window = windowWithText("Busy program");
     fake.window(window).hung = true;
@@ -284,6 +315,7 @@ TEST_F(Picker, PressCarriesTheTargetAndCapturesTheMouse) {
         "InvalidateRect(" + show(picture) + ", TRUE)",
         "UpdateWindow(" + show(picture) + ")",
         "PumpPendingMessages()",
+        "GetKeyState(0x1) = down",
         "SetCapture(" + show(picture) + ")",
     };
     EXPECT_EQ(fake.calls(), expected);
@@ -390,6 +422,23 @@ TEST_F(Picker, RepeatedPicksKeepOneCursorAndOnePictureAndTheCleanUpFreesThem) {
     const std::vector<std::string> calls = fake.calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "DestroyCursor(" + show(owned.cursor) + ")"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "DestroyIcon(" + show(owned.picture) + ")"), calls.end());
+}
+
+// A quick click while the program was busy: the button-up is already queued when the
+// press drains the queue, so the release runs there, and no capture may be taken after it.
+TEST_F(Picker, AReleaseHandledWhileDrainingLeavesNoCapture) {
+    fake.onPump = [&] {
+        fake.leftButtonDown = false;
+        app.onPictureButton(picture, false, 5, 5, 0);
+    };
+    app.onPictureButton(picture, true, 5, 5, 0);
+    const std::vector<std::string> calls = fake.calls();
+    const auto released = std::find(calls.begin(), calls.end(), "ReleaseCapture()");
+    ASSERT_NE(released, calls.end()) << "the queued release did not run";
+    EXPECT_EQ(std::find(released, calls.end(), "SetCapture(" + show(picture) + ")"), calls.end())
+        << "the capture was taken after the release";
+    EXPECT_EQ(fake.capture, 0U) << "the next click anywhere would be taken for a pick";
+    EXPECT_NE(app.main.state(Control::图片框1).picture, IconHandle::none) << "the target is not back in its box";
 }
 
 TEST_F(Picker, EventsOfOtherPictureWindowsAreIgnored) {
