@@ -21,6 +21,10 @@
 
 TAVIK_WINE_ACCOUNT="${TAVIK_WINE_ACCOUNT:-tavik-wine}"
 
+# The CJK font of fonts-wqy-microhei, linked into every prefix for the Chinese texts.
+TAVIK_CJK_FONT=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+TAVIK_CJK_FONT_FAMILY="WenQuanYi Micro Hei"
+
 TAVIK_PACKAGES=(
     cmake ninja-build g++ libgtest-dev libgmock-dev googletest
     g++-mingw-w64-x86-64-posix
@@ -99,15 +103,27 @@ tavik_install_packages() {
     _tavik_as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
 }
 
-# Environment for every wine run. The zh_CN locale name in LC_ALL is what makes
-# Wine pick ANSI code page 936 (LANG alone is not enough when the locale is not
-# generated on the host). No mono/gecko installers: they would pop up dialogs.
+# Environment for every wine run. The locale named in LC_ALL is what makes Wine pick
+# its ANSI code page (LANG alone is not enough when the locale is not generated on the
+# host): zh_CN.UTF-8 gives 936, TAVIK_WINE_LOCALE may name another (see
+# tavik_locale_of_code_page). No mono/gecko installers: they would pop up dialogs.
 tavik_wine_env() {
     export WINEDEBUG=-all
     # (bash itself complains when the locale is not generated on the host; wine does not need it)
-    { export LC_ALL=zh_CN.UTF-8; } 2>/dev/null
+    { export LC_ALL="${TAVIK_WINE_LOCALE:-zh_CN.UTF-8}"; } 2>/dev/null
     export WINEARCH=win64
     export WINEDLLOVERRIDES="${TAVIK_WINEDLLOVERRIDES:-mscoree=;mshtml=}"
+}
+
+# The locale that gives Wine the ANSI code page CP: 936 (Simplified Chinese), 950
+# (Traditional Chinese) or 1252 (Western).
+tavik_locale_of_code_page() {
+    case "$1" in
+    936) echo zh_CN.UTF-8 ;;
+    950) echo zh_TW.UTF-8 ;;
+    1252) echo en_US.UTF-8 ;;
+    *) return 1 ;;
+    esac
 }
 
 # Runs one command with the wine environment and WINEPREFIX=PREFIX, without
@@ -122,12 +138,17 @@ tavik_wine_run() {
     )
 }
 
+# The version of the recipe below: a template made by another recipe has its own folder,
+# so checkouts of different ages can share the cache.
+TAVIK_TEMPLATE_RECIPE=2
+
 tavik_template_dir() {
-    printf '%s\n' "${XDG_CACHE_HOME:-$HOME/.cache}/tavik/wine-template"
+    printf '%s\n' "${XDG_CACHE_HOME:-$HOME/.cache}/tavik/wine-template-r$TAVIK_TEMPLATE_RECIPE"
 }
 
 # Builds the template prefix if it is missing or was made by another wine
-# version. Safe against concurrent callers (flock).
+# version. Safe against concurrent callers (an exclusive flock on its lock file;
+# copies take it shared).
 _tavik_ensure_template() {
     local tpl base stamp want tmp
     tpl="$(tavik_template_dir)"
@@ -141,8 +162,8 @@ _tavik_ensure_template() {
             exit 0
         fi
         tavik_log "creating wine template prefix in $tpl (once, ~15 s)"
-        rm -rf "$tpl" "$base"/wine-template.new.*
-        tmp="$(mktemp -d "$base/wine-template.new.XXXXXX")" || exit 1
+        rm -rf "$tpl" "$tpl".new.*
+        tmp="$(mktemp -d "$tpl.new.XXXXXX")" || exit 1
         (
             tavik_wine_env
             export WINEPREFIX="$tmp"
@@ -151,6 +172,13 @@ _tavik_ensure_template() {
             # Without a window manager Wine waits ~2 s on every hide/destroy of a
             # top-level window unless its windows are unmanaged.
             wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+            # Windows draws Chinese in any UI font through font linking, whatever its
+            # code page: the fonts' system links name Microsoft YaHei UI (MSYH.TTC). The
+            # installed CJK font stands in for it, so that Chinese texts show under code
+            # pages 1252 and 950 as well.
+            ln -sf "$TAVIK_CJK_FONT" "$tmp/drive_c/windows/Fonts/msyh.ttc"
+            wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+                /v 'Microsoft YaHei UI' /t REG_SZ /d "$TAVIK_CJK_FONT_FAMILY" /f >/dev/null 2>&1
             wineserver -w
         ) || { rm -rf "$tmp"; exit 1; }
         if ! grep -q '"Managed"="N"' "$tmp/user.reg" 2>/dev/null; then
@@ -160,7 +188,7 @@ _tavik_ensure_template() {
         fi
         printf '%s\n' "$want" >"$tmp/.tavik-template"
         mv "$tmp" "$tpl"
-    ) 9>"$base/template.lock"
+    ) 9>"$tpl.lock"
 }
 
 # Prints the path of a new prefix copied from the template. The prefix is
@@ -171,7 +199,7 @@ tavik_wine_prefix() {
     _tavik_ensure_template || { tavik_log "cannot create the wine template prefix"; return 1; }
     tpl="$(tavik_template_dir)"
     fresh="$(mktemp -d "${TMPDIR:-/tmp}/tavik-wine.XXXXXX")" || return 1
-    if ! cp -a --reflink=auto "$tpl/." "$fresh/"; then
+    if ! (flock -s 9 && cp -a --reflink=auto "$tpl/." "$fresh/") 9>"$tpl.lock"; then
         rm -rf "$fresh"
         return 1
     fi

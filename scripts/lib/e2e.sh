@@ -3,6 +3,8 @@
 #
 #   tavik_run_e2e BUILD_DIR [GTEST ARGS...]
 #
+# TAVIK_E2E_CODE_PAGE (936, 950 or 1252; 936 when unset) chooses Wine's ANSI code page
+# for the run; the driver checks that it got it.
 # BUILD_DIR is the mingw build folder (holding tavik.exe, and e2e/ with
 # tavik_e2e.exe, target_app.exe and the stand-in wineboot.exe). The run uses a
 # fresh prefix and a private display, and stops and removes everything it
@@ -44,6 +46,13 @@ tavik_run_e2e() {
         fi
     done
 
+    local code_page="${TAVIK_E2E_CODE_PAGE:-936}" locale
+    locale="$(tavik_locale_of_code_page "$code_page")" || {
+        tavik_log "e2e: no locale known for code page $code_page"
+        E2E_FAILED=1
+        return 1
+    }
+
     local prefix
     prefix="$(tavik_wine_prefix)" || {
         E2E_FAILED=1
@@ -78,9 +87,10 @@ tavik_run_e2e() {
     local rc=0
     local account
     account="$(_tavik_wine_account)"
-    tavik_log "e2e: running the driver as ${account:-$(id -un)} on display $DISPLAY in $prefix"
+    tavik_log "e2e: running the driver as ${account:-$(id -un)}, code page $code_page, on display $DISPLAY in $prefix"
     (
         cd "$rundir" || exit 1
+        export TAVIK_WINE_LOCALE="$locale" TAVIK_E2E_CODE_PAGE="$code_page"
         tavik_wine_session "$prefix" "$TAVIK_E2E_TIMEOUT" 'C:\tavik\tavik_e2e.exe' --gtest_brief=0 "$@"
     ) >"$E2E_LOG.raw" 2>&1 || rc=$?
 

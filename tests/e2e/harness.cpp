@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 
 #include "standin_marker.h"
@@ -156,7 +158,54 @@ bool Process::terminate(UINT exitCode, DWORD timeoutMs) {
 
 // ---------------------------------------------------------------- windows
 
+std::wstring wideFrom936(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int n = MultiByteToWideChar(936, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(936, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
+}
+
+namespace {
+
+std::string narrow(UINT codePage, const std::wstring& text) {
+    if (text.empty())
+        return {};
+    const int n =
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
+    return bytes;
+}
+
+}  // namespace
+
+std::string narrowTo936(const std::wstring& text) { return narrow(936, text); }
+
+std::string ansiFrom936(const std::string& text) { return narrow(CP_ACP, wideFrom936(text)); }
+
+UINT expectedCodePage() {
+    char value[16] = {};
+    const DWORD n = GetEnvironmentVariableA("TAVIK_E2E_CODE_PAGE", value, sizeof value);
+    return n > 0 && n < sizeof value ? static_cast<UINT>(std::strtoul(value, nullptr, 10)) : 936u;
+}
+
 std::string windowText(HWND hwnd) {
+    DWORD_PTR len = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &len))
+        return {};
+    std::vector<wchar_t> buf(len + 2, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 2000,
+                             &copied))
+        return {};
+    return narrowTo936(std::wstring(buf.data(), std::min<std::size_t>(copied, std::wcslen(buf.data()))));
+}
+
+std::string ansiWindowText(HWND hwnd) {
     DWORD_PTR len = 0;
     if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &len))
         return {};
@@ -258,9 +307,9 @@ HWND childWithText(HWND parent, const std::string& text) {
 std::vector<HWND> windowsWithTitle(const std::string& title, DWORD pid, bool visibleOnly) {
     std::vector<HWND> out;
     for (HWND w : topLevelWindows(pid, visibleOnly)) {
-        char buf[512] = {};
-        int n = GetWindowTextA(w, buf, sizeof buf);
-        if (std::string(buf, n > 0 ? n : 0) == title)
+        wchar_t buf[512] = {};
+        int n = GetWindowTextW(w, buf, 512);
+        if (narrowTo936(std::wstring(buf, n > 0 ? n : 0)) == title)
             out.push_back(w);
     }
     return out;

@@ -73,8 +73,20 @@ private:
     DWORD startError_ = 0;
 };
 
+// ---------------------------------------------------------------- texts
+// The program's texts, and every expected text here, are code page 936 bytes. Other
+// windows are read and written with the wide functions and the texts converted, so
+// that the checks hold whatever the ANSI code page is.
+std::wstring wideFrom936(const std::string& text);
+std::string narrowTo936(const std::wstring& text);
+// A code page 936 text as an ANSI reader of this system's code page gets it.
+std::string ansiFrom936(const std::string& text);
+// The ANSI code page the run was asked for (TAVIK_E2E_CODE_PAGE, 936 when not given).
+UINT expectedCodePage();
+
 // ---------------------------------------------------------------- windows
-std::string windowText(HWND hwnd);  // WM_GETTEXT bytes (ANSI code page)
+std::string windowText(HWND hwnd);      // WM_GETTEXT, wide, in code page 936
+std::string ansiWindowText(HWND hwnd);  // WM_GETTEXT as an ANSI program reads it
 std::string className(HWND hwnd);
 DWORD windowPid(HWND hwnd);
 LONG_PTR windowStyle(HWND hwnd);

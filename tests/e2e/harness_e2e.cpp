@@ -15,9 +15,10 @@
 namespace tavik::e2e {
 namespace {
 
-TEST(E2eEnvironment, AnsiCodePageIsChinese) {
-    // Every Chinese text below is compared as CP936 bytes.
-    EXPECT_EQ(GetACP(), 936u) << "run wine with LC_ALL=zh_CN.UTF-8";
+// The run is made on the code page the script asked for (LC_ALL picks Wine's): the
+// program must read the same on each.
+TEST(E2eEnvironment, AnsiCodePageIsTheOneAsked) {
+    EXPECT_EQ(GetACP(), expectedCodePage()) << "LC_ALL chooses Wine's ANSI code page";
 }
 
 // The programs run as people run them: as a standard user, for whom a read-only file
@@ -110,7 +111,7 @@ TEST_P(E2eTargetApp, ShowsItsWindowWithButtonAndEdit) {
     EXPECT_TRUE(sameClass(className(edit), "EDIT"));
     EXPECT_EQ(windowText(edit), "");
 
-    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("typed"));
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"typed"));
     EXPECT_EQ(windowText(edit), "typed");
     EXPECT_TRUE(target.running());
     EXPECT_TRUE(target.terminate());

@@ -176,6 +176,41 @@ TEST_F(HideE2e, PressAndReleaseWithoutMovingEmptiesTheBox) {
     EXPECT_TRUE(waitTitleBox("")) << "box holds \"" << titleBoxText() << "\"";
 }
 
+// A quick click on the target while the program is busy: the press and the release are
+// both queued when the press is handled. The release then runs while the press drains
+// the queue; no capture may be left behind, or the next click anywhere in the window
+// would be swallowed as a pick.
+TEST_F(HideE2e, AQuickClickWhileTheProgramIsBusyLeavesNoCapture) {
+    startTavik();
+    setTitleBoxText("left over");
+    ASSERT_TRUE(moveMouseTo(centreOf(picture_)));
+    Sleep(100);
+    // The program's GUI thread is held still while the click is queued for it.
+    HANDLE gui = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(main_, nullptr));
+    ASSERT_NE(gui, nullptr) << "cannot open the program's GUI thread, error " << GetLastError();
+    ASSERT_NE(SuspendThread(gui), static_cast<DWORD>(-1));
+    mouseButton(true);
+    mouseButton(false);
+    Sleep(100);
+    ResumeThread(gui);
+    CloseHandle(gui);
+
+    ASSERT_TRUE(waitTitleBox("")) << "the click was not taken as a pick of the box itself";
+    ASSERT_TRUE(waitUntil([&] { return !pictureBlank(picture_); }, kSettleMs)) << "the target did not come back";
+    EXPECT_TRUE(responsive(main_));
+    Sleep(200);
+    EXPECT_EQ(captureOf(main_), nullptr) << "the picture box kept the mouse after the release";
+
+    // The next click on the button is a click, not a pick.
+    setTitleBoxText("");
+    click(centreOf(button_));
+    HWND box = waitForMessageBox(kBoxTitle, tavikPid_, kSettleMs);
+    EXPECT_NE(box, nullptr) << "the button was not clicked";
+    if (box)
+        answerMessageBox(box, IDOK);
+    EXPECT_EQ(titleBoxText(), "") << "the click was taken as a pick";
+}
+
 TEST_F(HideE2e, DuringADragTheBoxIsBlankAndThePointerIsTheTarget) {
     HWND target = startTarget(kTargetTitle);
     ASSERT_NE(target, nullptr);

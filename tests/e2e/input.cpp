@@ -205,7 +205,8 @@ bool bringToFront(HWND window, DWORD stableMs, int attempts) {
 
 bool setText(HWND control, const std::string& text, DWORD timeoutMs) {
     DWORD_PTR ignored = 0;
-    return SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+    const std::wstring wide = wideFrom936(text);
+    return SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), SMTO_ABORTIFHUNG,
                                timeoutMs, &ignored) != 0;
 }
 

@@ -64,7 +64,7 @@ bool waitForegroundSettled(DWORD stableMs);
 bool bringToFront(HWND window, DWORD stableMs = kFrontStableMs, int attempts = kFrontAttempts);
 
 // ---------------------------------------------------------------- other programs' windows
-// WM_SETTEXT, sent with a time-out; whether it was answered.
+// WM_SETTEXT of a code page 936 text, sent wide with a time-out; whether it was answered.
 bool setText(HWND control, const std::string& text, DWORD timeoutMs = kSendMessageTimeoutMs);
 // Whether window's thread answers a WM_NULL within timeoutMs.
 bool responsive(HWND window, DWORD timeoutMs = kSendMessageTimeoutMs);

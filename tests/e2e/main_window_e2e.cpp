@@ -103,9 +103,7 @@ TEST_F(TavikTest, MainWindowIsACentredFixedSizeDialogWithIcons) {
     HWND w = startWithWindow(&app);
     ASSERT_NE(w, nullptr) << "no visible window titled " << kMainTitle;
 
-    char title[64] = {};
-    GetWindowTextA(w, title, sizeof title);
-    EXPECT_EQ(std::string(title), kMainTitle);
+    EXPECT_EQ(windowText(w), kMainTitle);
     EXPECT_EQ(GetAncestor(w, GA_PARENT), GetDesktopWindow()) << "not a top-level window";
     EXPECT_EQ(GetMenu(w), nullptr);
     EXPECT_TRUE(IsWindowVisible(w));
@@ -267,6 +265,35 @@ TEST_F(TavikTest, ControlsHaveTheirClassParentPlaceSizeAndText) {
         EXPECT_EQ(static_cast<long>(childWindows(ui.parentOf(p), true).size()), static_cast<long>(countIn(p)))
             << "visible children of parent " << static_cast<int>(p);
     }
+}
+
+// The program hands Windows its texts in UTF-16. A program reading them with the ANSI
+// functions gets them in its own code page; on code page 936, the very bytes the
+// program holds.
+TEST_F(TavikTest, AnAnsiReaderGetsTheTextsInItsCodePage) {
+    Process* first = nullptr;
+    HWND w = startWithWindow(&first);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ansiWindowText(w), ansiFrom936(kMainTitle));
+    MainWindowControls ui(w);
+    for (const ControlRow& c : kControls) {
+        if (c.text == nullptr || *c.text == '\0')
+            continue;
+        SCOPED_TRACE(c.name);
+        HWND ctl = ui.find(c);
+        ASSERT_NE(ctl, nullptr);
+        EXPECT_EQ(ansiWindowText(ctl), ansiFrom936(c.text));
+    }
+    if (GetACP() == 936) {
+        EXPECT_EQ(ansiWindowText(ui.find("标签5")), "拖动图标到想要隐藏的窗口或者直接输入窗口标题");
+    }
+
+    Process& second = start();
+    HWND box = waitForMessageBox(kGuardTitle, second.pid(), kStartTimeoutMs);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ansiWindowText(GetDlgItem(box, 0xFFFF)), ansiFrom936(kGuardText));
+    answerMessageBox(box, IDOK);
+    EXPECT_TRUE(second.waitExit(10000).has_value());
 }
 
 TEST_F(TavikTest, ClockLabelShowsTheLocalTimeWhenTheWindowFirstShows) {
@@ -587,7 +614,8 @@ std::vector<COLORREF> labelDrawn(HWND label, const std::string& text) {
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     SetTextColor(dc, RGB(255, 0, 0));
     SetBkMode(dc, TRANSPARENT);
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &client,
+    const std::wstring wide = wideFrom936(text);
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &client,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     std::vector<COLORREF> pixels;
     for (LONG y = 0; y < client.bottom; ++y) {

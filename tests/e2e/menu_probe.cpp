@@ -29,17 +29,24 @@ std::string besideModule(const char* name) {
     return folder + name;
 }
 
+// The lines are written in code page 936, as the driver compares them.
+std::string inCodePage936(const wchar_t* text) {
+    char bytes[512] = {};
+    const int n = WideCharToMultiByte(936, 0, text, -1, bytes, sizeof bytes, nullptr, nullptr);
+    return n > 1 ? std::string(bytes, static_cast<std::size_t>(n - 1)) : std::string();
+}
+
 std::string describe(HMENU menu) {
     std::string lines = "#" + std::to_string(++popUpsSeen) + "\n";
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
-        char caption[256] = {};
-        MENUITEMINFOA item{};
+        wchar_t caption[256] = {};
+        MENUITEMINFOW item{};
         item.cbSize = sizeof item;
         item.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STATE | MIIM_STRING | MIIM_SUBMENU;
         item.dwTypeData = caption;
-        item.cch = sizeof caption;
-        if (!GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &item)) {
+        item.cch = sizeof caption / sizeof caption[0];
+        if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &item)) {
             lines += "? unreadable\n";
             continue;
         }
@@ -48,7 +55,7 @@ std::string describe(HMENU menu) {
             lines += "-\n";  // separators always read as grayed: their state says nothing
             continue;
         }
-        lines += caption;
+        lines += inCodePage936(caption);
         if ((item.fState & MFS_CHECKED) != 0)
             lines += " checked";
         if ((item.fState & MFS_GRAYED) != 0)

@@ -98,14 +98,7 @@ std::vector<HWND> trayTooltips(HWND icon) {
 }
 
 // A tooltip answers WM_GETTEXT with the text of the tip it shows.
-std::string tooltipText(HWND tooltip) {
-    char text[256] = {};
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutA(tooltip, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
-                             &copied))
-        return {};
-    return std::string(text);
-}
+std::string tooltipText(HWND tooltip) { return windowText(tooltip); }
 
 // ------------------------------------------------------------------ tooltips
 
