@@ -146,6 +146,12 @@ struct ControlRow {
     const char* text;              // nullptr: checked elsewhere
 };
 
+// The time fields are 16 wide unless two digits of their font, with their margins and
+// edges, need more: then they grow to the right, up to the left edge of their spinner.
+const char* const kTimeFields[] = {"编辑框_时", "编辑框_分", "编辑框_秒"};
+constexpr int kTimeFieldWidth = 16;
+constexpr int kTimeFieldMaxWidth = 22;
+
 const ControlRow kControls[] = {
     {"标签1", Parent::Main, Kind::Label, 49, 4, 215, 20, nullptr},
     {"分组框2", Parent::Main, Kind::GroupBox, 5, 24, 304, 80, "隐藏窗口"},
@@ -177,6 +183,31 @@ const ControlRow& row(const char* name) {
         if (std::string(c.name) == name)
             return c;
     throw std::logic_error(std::string("no control named ") + name);
+}
+
+bool isTimeField(const ControlRow& c) {
+    return std::any_of(std::begin(kTimeFields), std::end(kTimeFields),
+                       [&c](const char* name) { return std::string(c.name) == name; });
+}
+
+// Width and height of `text` in the default GUI font, the font of every control.
+SIZE defaultGuiFontExtent(const std::string& text) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size;
+}
+
+// The width two digits need in an edit field: their extent, the field's own margins
+// (EM_GETMARGINS) and its sunken edge on both sides.
+int widthForTwoDigits(HWND edit) {
+    DWORD_PTR margins = 0;
+    if (SendMessageTimeoutA(edit, EM_GETMARGINS, 0, 0, SMTO_ABORTIFHUNG, 2000, &margins) == 0)
+        return -1;
+    return defaultGuiFontExtent("00").cx + LOWORD(margins) + HIWORD(margins) + 2 * GetSystemMetrics(SM_CXEDGE);
 }
 
 // Finds the main window's controls by where they are.
@@ -247,6 +278,12 @@ TEST_F(TavikTest, ControlsHaveTheirClassParentPlaceSizeAndText) {
         if (c.kind == Kind::UpDown) {
             // comctl32 may force a vertical up-down control to its own width.
             EXPECT_TRUE(r.width == 16 || r.width == 20) << "width " << r.width;
+        } else if (isTimeField(c)) {
+            EXPECT_GE(r.width, kTimeFieldWidth);
+            EXPECT_LE(r.width, kTimeFieldMaxWidth);
+            const int needed = widthForTwoDigits(ctl);
+            ASSERT_GT(needed, 0) << "EM_GETMARGINS went unanswered";
+            EXPECT_GE(r.width, std::min(needed, kTimeFieldMaxWidth)) << "two digits need " << needed;
         } else {
             EXPECT_EQ(r.width, c.width);
         }
@@ -309,14 +346,38 @@ TEST_F(TavikTest, TimeFieldsAreTallEnoughForTheFont) {
     const int minHeight = std::max<int>(16, tm.tmHeight + 2 * GetSystemMetrics(SM_CYEDGE));
 
     MainWindowControls ui(w);
-    for (const char* name : {"编辑框_时", "编辑框_分", "编辑框_秒"}) {
+    for (const char* name : kTimeFields) {
         SCOPED_TRACE(name);
         const ControlRow& c = row(name);
         HWND edit = ui.find(c);
         ASSERT_NE(edit, nullptr) << "moved away from " << c.left << "," << c.top;
-        const Rect r = rectInParentClient(edit);
-        EXPECT_EQ(r.width, c.width);
-        EXPECT_GE(r.height, minHeight) << "font height " << tm.tmHeight;
+        EXPECT_GE(rectInParentClient(edit).height, minHeight) << "font height " << tm.tmHeight;
+    }
+}
+
+// Each digit of a time field starts inside the client area and ends inside it:
+// nothing of "22", "30" or "00" is cut off.
+TEST_F(TavikTest, TimeFieldsShowBothDigits) {
+    HWND w = startWithWindow();
+    ASSERT_NE(w, nullptr);
+    MainWindowControls ui(w);
+    for (const char* name : kTimeFields) {
+        SCOPED_TRACE(name);
+        HWND edit = ui.find(name);
+        ASSERT_NE(edit, nullptr);
+        const std::string text = windowText(edit);
+        ASSERT_EQ(text.size(), 2u) << text;
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(edit, &client));
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            DWORD_PTR position = 0;
+            ASSERT_NE(SendMessageTimeoutA(edit, EM_POSFROMCHAR, i, 0, SMTO_ABORTIFHUNG, 2000, &position), 0);
+            const int x = static_cast<short>(LOWORD(position));
+            const int digitWidth = defaultGuiFontExtent(text.substr(i, 1)).cx;
+            EXPECT_GE(x, 0) << "digit " << i;
+            EXPECT_LE(x + digitWidth, client.right)
+                << "digit " << i << " at x " << x << ", " << digitWidth << " wide, client width " << client.right;
+        }
     }
 }
 
