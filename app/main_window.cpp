@@ -65,6 +65,9 @@ constexpr int TwoDigitsLength = 2;
 // EM_GETMARGINS answers the left margin in the low word and the right one in the high word.
 constexpr unsigned MarginBits = 16;
 constexpr std::uintptr_t MarginMask = 0xFFFF;
+// Inside a sunken client edge an edit keeps its text one pixel further in on each side,
+// and clips it there.
+constexpr int ClientEdgeTextInset = 1;
 
 // The spinner that follows a time field in the description, or null for any other control.
 const ControlDescription* spinnerAfter(const ControlDescription& field) {
@@ -77,8 +80,9 @@ const ControlDescription* spinnerAfter(const ControlDescription& field) {
 }
 
 // A time field too narrow for two digits of its font, with its own margins and its
-// sunken edge on both sides, is widened to the right as far as they need, but never
-// into its spinner. The margins are the edit's own, known once it has its font.
+// sunken edge and text inset on both sides, is widened to the right as far as they
+// need, but never into its spinner. The margins are the edit's own, known once it has
+// its font.
 void fitTwoDigits(Platform& platform, Hwnd field, const ControlDescription& description, int height, FontHandle font) {
     const ControlDescription* spinner = spinnerAfter(description);
     if (spinner == nullptr) {
@@ -87,7 +91,7 @@ void fitTwoDigits(Platform& platform, Hwnd field, const ControlDescription& desc
     const auto margins = static_cast<std::uintptr_t>(platform.sendMessage(field, win::EmGetMargins, 0, 0));
     const int marginsWidth = static_cast<int>((margins & MarginMask) + ((margins >> MarginBits) & MarginMask));
     const int needed = platform.getTextExtentPoint32(font, TwoDigits, TwoDigitsLength).cx + marginsWidth +
-                       2 * platform.getSystemMetrics(win::SmCxEdge);
+                       2 * (platform.getSystemMetrics(win::SmCxEdge) + ClientEdgeTextInset);
     if (needed <= description.width) {
         return;
     }

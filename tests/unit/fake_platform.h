@@ -70,7 +70,7 @@ public:
     int edgeHeight = 2;
     int lineHeight = 13;
     // Every character of every font is this wide; an edit control's margins (EM_GETMARGINS).
-    int charWidth = 5;
+    int charWidth = 4;
     int editLeftMargin = 1;
     int editRightMargin = 1;
     int outerSizeSlack = 0;  // a top-level window comes out this much larger than asked

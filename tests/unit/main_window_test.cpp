@@ -175,6 +175,7 @@ TEST_F(BuiltWindow, TallFontsGrowOnlyTheEditsBelowTheMinimum) {
 TEST(TimeFields, WidenToShowTwoDigitsButNotIntoTheirSpinners) {
     // The fake's characters are all `charWidth` wide; the fields are 16 wide, and 17
     // high for the fake's 13-pixel font, with room up to their spinners 22 from their left.
+    // Two digits need their width, the margins, and an edge and a 1-pixel text inset a side.
     struct Case {
         const char* what;
         int charWidth;
@@ -184,11 +185,11 @@ TEST(TimeFields, WidenToShowTwoDigitsButNotIntoTheirSpinners) {
         int width;  // 16: left as described
     };
     const Case cases[] = {
-        {"fit exactly", 5, 1, 1, 2, 16},          // 10 + 1 + 1 + 2 x 2
-        {"the margins count", 5, 2, 1, 2, 17},    // 10 + 2 + 1 + 2 x 2
-        {"the edges count", 5, 1, 1, 3, 18},      // 10 + 1 + 1 + 2 x 3
-        {"as wide as needed", 7, 2, 1, 2, 21},    // 14 + 2 + 1 + 2 x 2
-        {"stop at the spinner", 9, 2, 2, 2, 22},  // 18 + 2 + 2 + 2 x 2 = 26
+        {"fit exactly", 4, 1, 1, 2, 16},          // 8 + 1 + 1 + 2 x (2 + 1)
+        {"the margins count", 4, 2, 1, 2, 17},    // 8 + 2 + 1 + 2 x (2 + 1)
+        {"the edges count", 4, 1, 1, 3, 18},      // 8 + 1 + 1 + 2 x (3 + 1)
+        {"as wide as needed", 6, 1, 2, 2, 21},    // 12 + 1 + 2 + 2 x (2 + 1)
+        {"stop at the spinner", 7, 1, 2, 2, 22},  // 14 + 1 + 2 + 2 x (2 + 1) = 23
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
