@@ -201,13 +201,43 @@ SIZE defaultGuiFontExtent(const std::string& text) {
     return size;
 }
 
-// The width two digits need in an edit field: their extent, the field's own margins
-// (EM_GETMARGINS) and its sunken edge on both sides.
-int widthForTwoDigits(HWND edit) {
-    DWORD_PTR margins = 0;
-    if (SendMessageTimeoutA(edit, EM_GETMARGINS, 0, 0, SMTO_ABORTIFHUNG, 2000, &margins) == 0)
-        return -1;
-    return defaultGuiFontExtent("00").cx + LOWORD(margins) + HIWORD(margins) + 2 * GetSystemMetrics(SM_CXEDGE);
+// An edit's formatting rectangle (EM_GETRECT): where it lays out its text and what it
+// clips the text to, in client coordinates.
+std::optional<RECT> formattingRect(HWND edit) {
+    RECT rect{};
+    DWORD_PTR ignored = 0;
+    if (SendMessageTimeoutA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect), SMTO_ABORTIFHUNG, 2000, &ignored) ==
+        0)
+        return std::nullopt;
+    return rect;
+}
+
+// How far right of its starting point `text`, drawn black on white in the default GUI
+// font, leaves ink: one past its rightmost column that is not white.
+int inkRight(const std::string& text) {
+    const SIZE extent = defaultGuiFontExtent(text);
+    const int width = extent.cx + extent.cy;  // room for any overhang
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, extent.cy);
+    HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const RECT all{0, 0, width, extent.cy};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutA(dc, 0, 0, text.c_str(), static_cast<int>(text.size()));
+    int right = 0;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < extent.cy; ++y)
+            if (GetPixel(dc, x, y) != RGB(255, 255, 255))
+                right = x + 1;
+    SelectObject(dc, previousFont);
+    SelectObject(dc, previousBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return right;
 }
 
 // Finds the main window's controls by where they are.
@@ -279,11 +309,16 @@ TEST_F(TavikTest, ControlsHaveTheirClassParentPlaceSizeAndText) {
             // comctl32 may force a vertical up-down control to its own width.
             EXPECT_TRUE(r.width == 16 || r.width == 20) << "width " << r.width;
         } else if (isTimeField(c)) {
+            // Wide enough: two digits fit where the field lays out its text, or it has
+            // all the room up to its spinner.
             EXPECT_GE(r.width, kTimeFieldWidth);
             EXPECT_LE(r.width, kTimeFieldMaxWidth);
-            const int needed = widthForTwoDigits(ctl);
-            ASSERT_GT(needed, 0) << "EM_GETMARGINS went unanswered";
-            EXPECT_GE(r.width, std::min(needed, kTimeFieldMaxWidth)) << "two digits need " << needed;
+            const std::optional<RECT> format = formattingRect(ctl);
+            ASSERT_TRUE(format.has_value()) << "EM_GETRECT went unanswered";
+            const LONG twoDigits = defaultGuiFontExtent("00").cx;
+            EXPECT_TRUE(r.width == kTimeFieldMaxWidth || format->right - format->left >= twoDigits)
+                << "width " << r.width << ", text laid out in " << format->right - format->left << " of the "
+                << twoDigits << " two digits need";
         } else {
             EXPECT_EQ(r.width, c.width);
         }
@@ -355,8 +390,9 @@ TEST_F(TavikTest, TimeFieldsAreTallEnoughForTheFont) {
     }
 }
 
-// Each digit of a time field starts inside the client area and ends inside it:
-// nothing of "22", "30" or "00" is cut off.
+// Each digit of a time field starts inside the client area and ends inside it, and
+// the ink of both lies inside the rectangle the field clips its text to: nothing of
+// "22", "30" or "00" is cut off.
 TEST_F(TavikTest, TimeFieldsShowBothDigits) {
     HWND w = startWithWindow();
     ASSERT_NE(w, nullptr);
@@ -369,6 +405,7 @@ TEST_F(TavikTest, TimeFieldsShowBothDigits) {
         ASSERT_EQ(text.size(), 2u) << text;
         RECT client{};
         ASSERT_TRUE(GetClientRect(edit, &client));
+        std::vector<int> starts;
         for (std::size_t i = 0; i < text.size(); ++i) {
             DWORD_PTR position = 0;
             ASSERT_NE(SendMessageTimeoutA(edit, EM_POSFROMCHAR, i, 0, SMTO_ABORTIFHUNG, 2000, &position), 0);
@@ -377,7 +414,13 @@ TEST_F(TavikTest, TimeFieldsShowBothDigits) {
             EXPECT_GE(x, 0) << "digit " << i;
             EXPECT_LE(x + digitWidth, client.right)
                 << "digit " << i << " at x " << x << ", " << digitWidth << " wide, client width " << client.right;
+            starts.push_back(x);
         }
+        const std::optional<RECT> format = formattingRect(edit);
+        ASSERT_TRUE(format.has_value()) << "EM_GETRECT went unanswered";
+        EXPECT_GE(starts.front(), format->left);
+        EXPECT_LE(starts.front() + inkRight(text), format->right)
+            << "text from x " << starts.front() << ", clipped at " << format->right;
     }
 }
 
