@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+
 #include "app/program.h"
 #include "app/tray.h"
 #include "common/images.h"
@@ -55,6 +57,46 @@ ControlClass classOf(ControlKind kind) {
     case ControlKind::Timer: return {windowclass::Timer, win::WsChild, 0};
     }
     return {windowclass::Label, win::WsChild, 0};
+}
+
+// What a time field must show whole: two digits.
+constexpr const char* TwoDigits = "00";
+constexpr int TwoDigitsLength = 2;
+// EM_GETMARGINS answers the left margin in the low word and the right one in the high word.
+constexpr unsigned MarginBits = 16;
+constexpr std::uintptr_t MarginMask = 0xFFFF;
+// Inside a sunken client edge an edit keeps its text one pixel further in on each side,
+// and clips it there.
+constexpr int ClientEdgeTextInset = 1;
+
+// The spinner that follows a time field in the description, or null for any other control.
+const ControlDescription* spinnerAfter(const ControlDescription& field) {
+    const auto next = static_cast<std::size_t>(index(field.name)) + 1;
+    if (field.kind != ControlKind::EditBox || next >= Controls.size()) {
+        return nullptr;
+    }
+    const ControlDescription& spinner = Controls[next];
+    return spinner.kind == ControlKind::Spinner && spinner.parent == field.parent ? &spinner : nullptr;
+}
+
+// A time field too narrow for two digits of its font, with its own margins and its
+// sunken edge and text inset on both sides, is widened to the right as far as they
+// need, but never into its spinner. The margins are the edit's own, known once it has
+// its font.
+void fitTwoDigits(Platform& platform, Hwnd field, const ControlDescription& description, int height, FontHandle font) {
+    const ControlDescription* spinner = spinnerAfter(description);
+    if (spinner == nullptr) {
+        return;
+    }
+    const auto margins = static_cast<std::uintptr_t>(platform.sendMessage(field, win::EmGetMargins, 0, 0));
+    const int marginsWidth = static_cast<int>((margins & MarginMask) + ((margins >> MarginBits) & MarginMask));
+    const int needed = platform.getTextExtentPoint32(font, TwoDigits, TwoDigitsLength).cx + marginsWidth +
+                       2 * (platform.getSystemMetrics(win::SmCxEdge) + ClientEdgeTextInset);
+    if (needed <= description.width) {
+        return;
+    }
+    const int width = std::min(needed, spinner->left - description.left);
+    platform.moveWindow(field, description.left, description.top, width, height);
 }
 
 bool hasTextColour(ControlKind kind) {
@@ -120,7 +162,10 @@ void createControl(App& app, const ControlDescription& description, FontHandle f
         platform.setTextColour(control, description.colour);
     }
     switch (description.kind) {
-    case ControlKind::EditBox: platform.sendMessage(control, win::EmLimitText, 0, 0); break;
+    case ControlKind::EditBox:
+        platform.sendMessage(control, win::EmLimitText, 0, 0);
+        fitTwoDigits(platform, control, description, height, font);
+        break;
     case ControlKind::RadioButton:
         if (description.checked) {
             platform.sendMessage(control, win::BmSetCheck, static_cast<std::uintptr_t>(win::BstChecked), 0);

@@ -35,6 +35,11 @@ struct Rect {
     int bottom = 0;
 };
 
+struct Size {
+    int cx = 0;
+    int cy = 0;
+};
+
 struct Rgb {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
@@ -150,6 +155,8 @@ public:
     virtual FontHandle defaultGuiFont() = 0;
     // Height of one line of text (tmHeight) in the font.
     virtual int fontLineHeight(FontHandle font) = 0;
+    // GetTextExtentPoint32A of the first `length` bytes of `text`, measured in `font`.
+    virtual Size getTextExtentPoint32(FontHandle font, const char* text, int length) = 0;
     // The colour a label, group box or radio button draws its text in.
     virtual void setTextColour(Hwnd control, Rgb colour) = 0;
     // The icon a picture box draws (borrowed: the caller owns it); none draws nothing.

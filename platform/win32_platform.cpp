@@ -25,13 +25,15 @@ static_assert(win::WmSetText == WM_SETTEXT && win::WmGetText == WM_GETTEXT &&
 static_assert(win::WmContextMenu == WM_CONTEXTMENU && win::WmLButtonDblClk == WM_LBUTTONDBLCLK &&
               win::WmRButtonUp == WM_RBUTTONUP && win::WmLButtonUp == WM_LBUTTONUP);
 static_assert(win::EmLimitText == EM_LIMITTEXT && win::BmGetCheck == BM_GETCHECK && win::EnChange == EN_CHANGE);
+static_assert(win::EmGetMargins == EM_GETMARGINS);
 static_assert(win::WsCaption == WS_CAPTION && win::WsSysMenu == WS_SYSMENU && win::WsMinimizeBox == WS_MINIMIZEBOX &&
               win::WsClipChildren == WS_CLIPCHILDREN && win::WsChild == WS_CHILD && win::WsTabStop == WS_TABSTOP);
 static_assert(win::BsGroupBox == BS_GROUPBOX && win::BsAutoRadioButton == BS_AUTORADIOBUTTON &&
               win::BsCenter == BS_CENTER && win::BsVCenter == BS_VCENTER && win::BsMultiLine == BS_MULTILINE &&
               win::BsLeft == BS_LEFT && win::EsAutoHScroll == ES_AUTOHSCROLL);
 static_assert(win::WsExClientEdge == WS_EX_CLIENTEDGE && win::WsExControlParent == WS_EX_CONTROLPARENT);
-static_assert(win::SwShowNa == SW_SHOWNA && win::SwShowNormal == SW_SHOWNORMAL && win::SmCyEdge == SM_CYEDGE);
+static_assert(win::SwShowNa == SW_SHOWNA && win::SwShowNormal == SW_SHOWNORMAL && win::SmCyEdge == SM_CYEDGE &&
+              win::SmCxEdge == SM_CXEDGE);
 static_assert(win::MbTaskModal == MB_TASKMODAL && win::MbSystemModal == MB_SYSTEMMODAL &&
               win::MbIconExclamation == MB_ICONEXCLAMATION && win::MbIconError == MB_ICONERROR);
 static_assert(win::NimAdd == NIM_ADD && win::NimModify == NIM_MODIFY && win::NimDelete == NIM_DELETE &&
@@ -404,6 +406,15 @@ public:
         SelectObject(dc, previous);
         ReleaseDC(nullptr, dc);
         return metrics.tmHeight;
+    }
+    Size getTextExtentPoint32(FontHandle font, const char* text, int length) override {
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(font)));
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, text, length, &extent);
+        SelectObject(dc, previous);
+        ReleaseDC(nullptr, dc);
+        return Size{extent.cx, extent.cy};
     }
     void setTextColour(Hwnd control, Rgb colour) override {
         SetWindowLongPtrW(toHwnd(control), GWLP_USERDATA,

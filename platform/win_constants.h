@@ -33,6 +33,7 @@ inline constexpr std::uint32_t WmHotkey = 0x0312;
 inline constexpr std::uint32_t WmApp = 0x8000;
 
 // Control messages and notifications.
+inline constexpr std::uint32_t EmGetMargins = 0x00D4;
 inline constexpr std::uint32_t EmLimitText = 0x00C5;
 inline constexpr std::uint32_t BmGetCheck = 0x00F0;
 inline constexpr std::uint32_t BmSetCheck = 0x00F1;
@@ -70,6 +71,7 @@ inline constexpr int SwShowNa = 8;
 // System metrics.
 inline constexpr int SmCxScreen = 0;
 inline constexpr int SmCyScreen = 1;
+inline constexpr int SmCxEdge = 45;
 inline constexpr int SmCyEdge = 46;
 
 // Message boxes.

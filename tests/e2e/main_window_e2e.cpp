@@ -144,6 +144,12 @@ struct ControlRow {
     const char* text;              // nullptr: checked elsewhere
 };
 
+// The time fields are 16 wide unless two digits of their font, with their margins and
+// edges, need more: then they grow to the right, up to the left edge of their spinner.
+const char* const kTimeFields[] = {"编辑框_时", "编辑框_分", "编辑框_秒"};
+constexpr int kTimeFieldWidth = 16;
+constexpr int kTimeFieldMaxWidth = 22;
+
 const ControlRow kControls[] = {
     {"标签1", Parent::Main, Kind::Label, 49, 4, 215, 20, nullptr},
     {"分组框2", Parent::Main, Kind::GroupBox, 5, 24, 304, 80, "隐藏窗口"},
@@ -175,6 +181,61 @@ const ControlRow& row(const char* name) {
         if (std::string(c.name) == name)
             return c;
     throw std::logic_error(std::string("no control named ") + name);
+}
+
+bool isTimeField(const ControlRow& c) {
+    return std::any_of(std::begin(kTimeFields), std::end(kTimeFields),
+                       [&c](const char* name) { return std::string(c.name) == name; });
+}
+
+// Width and height of `text` in the default GUI font, the font of every control.
+SIZE defaultGuiFontExtent(const std::string& text) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size;
+}
+
+// An edit's formatting rectangle (EM_GETRECT): where it lays out its text and what it
+// clips the text to, in client coordinates.
+std::optional<RECT> formattingRect(HWND edit) {
+    RECT rect{};
+    DWORD_PTR ignored = 0;
+    if (SendMessageTimeoutA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect), SMTO_ABORTIFHUNG, 2000, &ignored) ==
+        0)
+        return std::nullopt;
+    return rect;
+}
+
+// How far right of its starting point `text`, drawn black on white in the default GUI
+// font, leaves ink: one past its rightmost column that is not white.
+int inkRight(const std::string& text) {
+    const SIZE extent = defaultGuiFontExtent(text);
+    const int width = extent.cx + extent.cy;  // room for any overhang
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, extent.cy);
+    HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const RECT all{0, 0, width, extent.cy};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutA(dc, 0, 0, text.c_str(), static_cast<int>(text.size()));
+    int right = 0;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < extent.cy; ++y)
+            if (GetPixel(dc, x, y) != RGB(255, 255, 255))
+                right = x + 1;
+    SelectObject(dc, previousFont);
+    SelectObject(dc, previousBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return right;
 }
 
 // Finds the main window's controls by where they are.
@@ -245,6 +306,17 @@ TEST_F(TavikTest, ControlsHaveTheirClassParentPlaceSizeAndText) {
         if (c.kind == Kind::UpDown) {
             // comctl32 may force a vertical up-down control to its own width.
             EXPECT_TRUE(r.width == 16 || r.width == 20) << "width " << r.width;
+        } else if (isTimeField(c)) {
+            // Wide enough: two digits fit where the field lays out its text, or it has
+            // all the room up to its spinner.
+            EXPECT_GE(r.width, kTimeFieldWidth);
+            EXPECT_LE(r.width, kTimeFieldMaxWidth);
+            const std::optional<RECT> format = formattingRect(ctl);
+            ASSERT_TRUE(format.has_value()) << "EM_GETRECT went unanswered";
+            const LONG twoDigits = defaultGuiFontExtent("00").cx;
+            EXPECT_TRUE(r.width == kTimeFieldMaxWidth || format->right - format->left >= twoDigits)
+                << "width " << r.width << ", text laid out in " << format->right - format->left << " of the "
+                << twoDigits << " two digits need";
         } else {
             EXPECT_EQ(r.width, c.width);
         }
@@ -336,14 +408,46 @@ TEST_F(TavikTest, TimeFieldsAreTallEnoughForTheFont) {
     const int minHeight = std::max<int>(16, tm.tmHeight + 2 * GetSystemMetrics(SM_CYEDGE));
 
     MainWindowControls ui(w);
-    for (const char* name : {"编辑框_时", "编辑框_分", "编辑框_秒"}) {
+    for (const char* name : kTimeFields) {
         SCOPED_TRACE(name);
         const ControlRow& c = row(name);
         HWND edit = ui.find(c);
         ASSERT_NE(edit, nullptr) << "moved away from " << c.left << "," << c.top;
-        const Rect r = rectInParentClient(edit);
-        EXPECT_EQ(r.width, c.width);
-        EXPECT_GE(r.height, minHeight) << "font height " << tm.tmHeight;
+        EXPECT_GE(rectInParentClient(edit).height, minHeight) << "font height " << tm.tmHeight;
+    }
+}
+
+// Each digit of a time field starts inside the client area and ends inside it, and
+// the ink of both lies inside the rectangle the field clips its text to: nothing of
+// "22", "30" or "00" is cut off.
+TEST_F(TavikTest, TimeFieldsShowBothDigits) {
+    HWND w = startWithWindow();
+    ASSERT_NE(w, nullptr);
+    MainWindowControls ui(w);
+    for (const char* name : kTimeFields) {
+        SCOPED_TRACE(name);
+        HWND edit = ui.find(name);
+        ASSERT_NE(edit, nullptr);
+        const std::string text = windowText(edit);
+        ASSERT_EQ(text.size(), 2u) << text;
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(edit, &client));
+        std::vector<int> starts;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            DWORD_PTR position = 0;
+            ASSERT_NE(SendMessageTimeoutA(edit, EM_POSFROMCHAR, i, 0, SMTO_ABORTIFHUNG, 2000, &position), 0);
+            const int x = static_cast<short>(LOWORD(position));
+            const int digitWidth = defaultGuiFontExtent(text.substr(i, 1)).cx;
+            EXPECT_GE(x, 0) << "digit " << i;
+            EXPECT_LE(x + digitWidth, client.right)
+                << "digit " << i << " at x " << x << ", " << digitWidth << " wide, client width " << client.right;
+            starts.push_back(x);
+        }
+        const std::optional<RECT> format = formattingRect(edit);
+        ASSERT_TRUE(format.has_value()) << "EM_GETRECT went unanswered";
+        EXPECT_GE(starts.front(), format->left);
+        EXPECT_LE(starts.front() + inkRight(text), format->right)
+            << "text from x " << starts.front() << ", clipped at " << format->right;
     }
 }
 

@@ -34,6 +34,7 @@ public:
     int getSystemMetrics(int) override { return 0; }
     FontHandle defaultGuiFont() override { return FontHandle::none; }
     int fontLineHeight(FontHandle) override { return 0; }
+    Size getTextExtentPoint32(FontHandle, const char*, int) override { return {}; }
     void setTextColour(Hwnd, Rgb) override {}
     void setPictureIcon(Hwnd, IconHandle) override {}
     bool setTimer(Hwnd, std::uintptr_t, std::uint32_t) override { return false; }

@@ -257,6 +257,12 @@ std::intptr_t FakePlatform::sendMessage(Hwnd handle, std::uint32_t message, std:
         buffer[copied] = '\0';
         return static_cast<std::intptr_t>(copied);
     }
+    case win::EmGetMargins:
+        if (target.className != windowclass::Edit) {
+            return 0;
+        }
+        return static_cast<std::intptr_t>(static_cast<std::uint32_t>(editRightMargin) << 16U |
+                                          static_cast<std::uint32_t>(editLeftMargin));
     case win::BmGetCheck: return target.checked ? win::BstChecked : 0;
     case win::BmSetCheck: target.checked = wParam == static_cast<std::uintptr_t>(win::BstChecked); return 0;
     case win::WmClose:
@@ -297,6 +303,7 @@ int FakePlatform::getSystemMetrics(int index) {
     switch (index) {
     case win::SmCxScreen: return screenWidth;
     case win::SmCyScreen: return screenHeight;
+    case win::SmCxEdge: return edgeWidth;
     case win::SmCyEdge: return edgeHeight;
     default: return 0;
     }
@@ -305,6 +312,12 @@ int FakePlatform::getSystemMetrics(int index) {
 FontHandle FakePlatform::defaultGuiFont() { return static_cast<FontHandle>(0xF0); }
 
 int FakePlatform::fontLineHeight(FontHandle) { return lineHeight; }
+
+Size FakePlatform::getTextExtentPoint32(FontHandle font, const char* text, int length) {
+    record("GetTextExtentPoint32A(" + hex(static_cast<std::uint64_t>(font)) + ", " +
+           std::string(text, static_cast<std::size_t>(length)) + ", " + std::to_string(length) + ")");
+    return Size{charWidth * length, lineHeight};
+}
 
 void FakePlatform::setTextColour(Hwnd control, Rgb colour) {
     record("SetTextColour(" + show(control) + ", " + std::to_string(colour.red) + ", " + std::to_string(colour.green) +

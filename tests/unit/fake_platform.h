@@ -73,8 +73,13 @@ public:
     LocalTime now{2015, 11, 28, 9, 5, 7};
     int screenWidth = 1024;
     int screenHeight = 768;
+    int edgeWidth = 2;
     int edgeHeight = 2;
     int lineHeight = 13;
+    // Every character of every font is this wide; an edit control's margins (EM_GETMARGINS).
+    int charWidth = 4;
+    int editLeftMargin = 1;
+    int editRightMargin = 1;
     int outerSizeSlack = 0;  // a top-level window comes out this much larger than asked
     std::uint32_t platformId = win::VerPlatformWin32Nt;
     bool openTokenSucceeds = true;
@@ -134,6 +139,7 @@ public:
     int getSystemMetrics(int index) override;
     FontHandle defaultGuiFont() override;
     int fontLineHeight(FontHandle font) override;
+    Size getTextExtentPoint32(FontHandle font, const char* text, int length) override;
     void setTextColour(Hwnd control, Rgb colour) override;
     void setPictureIcon(Hwnd picture, IconHandle icon) override;
     bool setTimer(Hwnd window, std::uintptr_t id, std::uint32_t periodMs) override;

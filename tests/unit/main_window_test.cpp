@@ -172,6 +172,62 @@ TEST_F(BuiltWindow, TallFontsGrowOnlyTheEditsBelowTheMinimum) {
               "CreateWindowExA(0x200, EDIT, null, 0x40010080, 48, 40, 155, 34, " + hide + ", 106)");
 }
 
+TEST(TimeFields, WidenToShowTwoDigitsButNotIntoTheirSpinners) {
+    // The fake's characters are all `charWidth` wide; the fields are 16 wide, and 17
+    // high for the fake's 13-pixel font, with room up to their spinners 22 from their left.
+    // Two digits need their width, the margins, and an edge and a 1-pixel text inset a side.
+    struct Case {
+        const char* what;
+        int charWidth;
+        int leftMargin;
+        int rightMargin;
+        int edgeWidth;
+        int width;  // 16: left as described
+    };
+    const Case cases[] = {
+        {"fit exactly", 4, 1, 1, 2, 16},          // 8 + 1 + 1 + 2 x (2 + 1)
+        {"the margins count", 4, 2, 1, 2, 17},    // 8 + 2 + 1 + 2 x (2 + 1)
+        {"the edges count", 4, 1, 1, 3, 18},      // 8 + 1 + 1 + 2 x (3 + 1)
+        {"as wide as needed", 6, 1, 2, 2, 21},    // 12 + 1 + 2 + 2 x (2 + 1)
+        {"stop at the spinner", 7, 1, 2, 2, 22},  // 14 + 1 + 2 + 2 x (2 + 1) = 23
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePlatform fake;
+        fake.charWidth = c.charWidth;
+        fake.editLeftMargin = c.leftMargin;
+        fake.editRightMargin = c.rightMargin;
+        fake.edgeWidth = c.edgeWidth;
+        App app{fake};
+        buildMainWindow(app);
+        std::vector<std::string> moves;
+        if (c.width != 16) {
+            for (Control field : {Control::编辑框_时, Control::编辑框_分, Control::编辑框_秒}) {
+                moves.push_back("MoveWindow(" + show(app.main.handle(field)) + ", " +
+                                std::to_string(describe(field).left) + ", 17, " + std::to_string(c.width) + ", 17)");
+            }
+        }
+        EXPECT_EQ(fake.callsNamed("MoveWindow"), moves);
+    }
+}
+
+TEST_F(BuiltWindow, TimeFieldMarginsAreAskedOnceTheFieldHasItsFont) {
+    build();
+    const auto& calls = fake.calls();
+    const auto position = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+    const std::string field = show(app.main.handle(Control::编辑框_分));
+    const std::string font = hex(static_cast<std::uint64_t>(fake.defaultGuiFont()));
+    const auto setFont = position("SendMessageA(" + field + ", 0x30, " + font + ", 0x0)");
+    const auto margins = position("SendMessageA(" + field + ", 0xD4, 0x0, 0x0)");
+    ASSERT_LT(margins, static_cast<std::ptrdiff_t>(calls.size()));
+    EXPECT_LT(setFont, margins);
+    const auto extents = fake.callsNamed("GetTextExtentPoint32A");
+    ASSERT_FALSE(extents.empty());
+    EXPECT_EQ(extents.front(), "GetTextExtentPoint32A(" + font + ", 00, 2)");
+}
+
 TEST_F(BuiltWindow, EditsHaveNoLimitRadioOneIsCheckedAndOnlyTheClockTicks) {
     build();
     for (Control edit : {Control::编辑框_标题, Control::编辑框_时, Control::编辑框_分, Control::编辑框_秒}) {
