@@ -408,10 +408,14 @@ public:
         return metrics.tmHeight;
     }
     Size getTextExtentPoint32(FontHandle font, const char* text, int length) override {
+        // Measured in UTF-16, as the text is drawn; a character takes at least one byte.
+        const int capacity = length > 0 ? length : 1;
+        const std::unique_ptr<wchar_t[]> wide(new wchar_t[static_cast<std::size_t>(capacity)]);
+        const int units = length > 0 ? MultiByteToWideChar(ProgramCodePage, 0, text, length, wide.get(), capacity) : 0;
         HDC dc = GetDC(nullptr);
         HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(font)));
         SIZE extent{};
-        GetTextExtentPoint32A(dc, text, length, &extent);
+        GetTextExtentPoint32W(dc, wide.get(), units, &extent);
         SelectObject(dc, previous);
         ReleaseDC(nullptr, dc);
         return Size{extent.cx, extent.cy};
