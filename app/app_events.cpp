@@ -1,32 +1,38 @@
-// The main window's events, routed to their handlers by control.
+// The main window's events, routed by control or menu identifier to the features and
+// the shell's own handlers.
 
 #include "app/local_time.h"
 #include "app/program.h"
 #include "app/tray.h"
-#include "hide/hide_show.h"
-#include "hide/picker.h"
-#include "power/scheduled_task.h"
+#include "common/images.h"
+#include "common/message_box.h"
+#include "power/power_action.h"
 
 namespace {
 
-constexpr std::uint32_t ButtonClicked = 0;  // BN_CLICKED
-
-bool isControl(const App& app, Hwnd window, Control control) {
-    return window != Hwnd::none && app.main.handle(control) == window;
-}
+constexpr const char* QuestionTitle = "关机助手:";
+constexpr const char* CloseQuestion = " 是否关闭小助手 ？\r\n是-关闭小助手 否-最小化托盘";
+constexpr const char* ExitQuestion = " 是否关闭小助手 ？";
+constexpr const char* AboutTitle = "关于作者：";
+constexpr const char* AboutText =
+    "静守时钟分秒移，到点关机不迟疑。\r\n"
+    "轻藏窗口无人见，一键唤回在眼前。\r\n"
+    "          --林舟";
+constexpr const char* TrayTip = "Vorla关机小助手";
 
 bool eventsAllowed(const App& app) { return app.eventsEnabled && !app.ending; }
 
-}  // namespace
-
-int MainWindow::find(Hwnd control) const {
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (control != Hwnd::none && controls[i] == control) {
-            return static_cast<int>(i);
-        }
+// The time field each spinner steps.
+std::optional<TimeField> fieldOfSpinner(Control spinner) {
+    switch (spinner) {
+    case Control::调节器1: return TimeField::Hour;
+    case Control::调节器2: return TimeField::Minute;
+    case Control::调节器3: return TimeField::Second;
+    default: return std::nullopt;
     }
-    return -1;
 }
+
+}  // namespace
 
 bool App::onClose() {
     if (!eventsAllowed(*this)) {
@@ -39,94 +45,131 @@ bool App::onClose() {
     return !(answer.has_value() && !*answer);
 }
 
-void App::onDestroy() { setTrayIcon(platform, tray, main.window, ByteSet{}, nullptr); }
+std::optional<bool> onCloseRequested(App& app) {
+    if (showMessageBox(app.platform, CloseQuestion, QuestionTitle, win::MbYesNo) == win::IdYes) {
+        exitProgram(app, 0);
+    }
+    setTrayIcon(app.platform, app.tray, app.main.window, trayIconImage, TrayTip);
+    setWindowVisible(app.platform, app.main.window, false);
+    return false;
+}
 
-void App::onCommand(std::uint32_t id, std::uint32_t code, Hwnd control) {
-    if (!eventsAllowed(*this)) {
-        return;
-    }
-    if (control == Hwnd::none) {
-        if (id == static_cast<std::uint32_t>(win::IdCancel)) {
-            // Esc, as reported by the dialog keyboard handling.
-            platform.sendMessage(main.window, win::WmClose, 0, 0);
-        } else if (id >= MenuCommandBase && id < MenuCommandBase + MenuItemCount) {
-            const MenuItem& item = MenuItems[id - MenuCommandBase];
-            if (item.handler != nullptr) {
-                item.handler(*this);
-            }
-        }
-        return;
-    }
-    if (code != ButtonClicked) {
-        return;
-    }
-    if (isControl(*this, control, Control::按钮1)) {
-        onTaskButtonClicked(*this);
-    } else if (isControl(*this, control, Control::按钮_隐藏)) {
-        onHideButtonClicked(*this);
+void onTrayEvent(App& app, TrayEvent event) {
+    switch (event) {
+    case TrayEvent::LeftDoubleClick: setWindowVisible(app.platform, app.main.window, true); break;
+    case TrayEvent::RightButtonUp: popUpMenu(app.platform, app.main.window, ProgramMenu); break;
+    case TrayEvent::LeftButtonUp: break;
     }
 }
 
-void App::onSpinnerDelta(Hwnd spinner, int delta) {
+void runMenuCommand(App& app, MenuCommand command) {
+    switch (command) {
+    case MenuCommand::ShowMainWindow: setWindowVisible(app.platform, app.main.window, true); break;
+    case MenuCommand::HideWindow: app.hider->hideFromMenu(); break;
+    case MenuCommand::ShowWindow: app.hider->showFromMenu(); break;
+    case MenuCommand::QuickShutdown: runQuickCommand(app.platform, PowerAction::Shutdown); break;
+    case MenuCommand::QuickRestart: runQuickCommand(app.platform, PowerAction::Restart); break;
+    case MenuCommand::QuickLogOff: runQuickCommand(app.platform, PowerAction::LogOff); break;
+    case MenuCommand::QuickSuspend: runQuickCommand(app.platform, PowerAction::Suspend); break;
+    case MenuCommand::About: showMessageBox(app.platform, AboutText, AboutTitle, win::MbOk); break;
+    case MenuCommand::Exit:
+        if (showMessageBox(app.platform, ExitQuestion, QuestionTitle, win::MbYesNo) == win::IdYes) {
+            exitProgram(app, 0);
+        }
+        break;
+    case MenuCommand::Cancel:  // choosing it only closes the pop-up
+    case MenuCommand::None: break;
+    }
+}
+
+void App::onDestroy() { setTrayIcon(platform, tray, main.window, ByteSet{}, nullptr); }
+
+void App::onCommand(std::uint32_t id, std::uint32_t code) {
     if (!eventsAllowed(*this)) {
         return;
     }
-    const int found = main.find(spinner);
-    if (found >= 0 && Controls[static_cast<std::size_t>(found)].kind == ControlKind::Spinner) {
-        onSpinnerAdjusted(*this, static_cast<Control>(found), delta < 0 ? +1 : -1);
+    if (id == static_cast<std::uint32_t>(win::IdCancel)) {
+        // Esc, as reported by the dialog keyboard handling.
+        platform.sendMessage(main.window, win::WmClose, 0, 0);
+        return;
+    }
+    if (id >= MenuCommandBase && id < MenuCommandBase + MenuItemCount) {
+        runMenuCommand(*this, MenuItems[id - MenuCommandBase].command);
+        return;
+    }
+    const std::optional<Control> control = controlWithId(id);
+    if (!control || code != win::BnClicked) {
+        return;
+    }
+    switch (*control) {
+    case Control::按钮1: task->onButtonClicked(); break;
+    case Control::按钮_隐藏: hider->onButtonClicked(); break;
+    default: break;
+    }
+}
+
+void App::onSpinnerDelta(std::uintptr_t id, int delta) {
+    const std::optional<Control> spinner = controlWithId(id);
+    const std::optional<TimeField> field = spinner ? fieldOfSpinner(*spinner) : std::nullopt;
+    if (eventsAllowed(*this) && field) {
+        // The default range of the up-down control makes the upper arrow propose a
+        // negative change.
+        task->onSpinnerAdjusted(*field, delta < 0 ? +1 : -1);
     }
 }
 
 void App::onHotkey(std::uintptr_t id) {
-    if (eventsAllowed(*this)) {
-        deliverHotkey(*this, id);
-    }
-}
-
-void App::onTrayNotification(std::intptr_t lParam) {
     if (!eventsAllowed(*this)) {
         return;
     }
-    const TrayEvent event = trayEventFor(lParam);
-    if (event != NoTrayEvent) {
-        onTrayEvent(*this, event);
+    // The feedback event of the notification control; only 标签1 has a handler for it.
+    const Hwnd notify = hider->hotkeyNotification(id);
+    if (notify != Hwnd::none && notify == main[Control::标签1]) {
+        hider->onHotkeyFeedback(static_cast<int>(id), 0);
+    }
+}
+
+void App::onTrayEvent(TrayEvent event) {
+    if (eventsAllowed(*this)) {
+        ::onTrayEvent(*this, event);
     }
 }
 
 void App::onTaskbarCreated() {
     if (eventsAllowed(*this)) {
-        ::onTaskbarCreated(*this);
+        addTrayIconAgain(platform, tray, main.window);
     }
 }
 
-void App::onTimer(Hwnd timerWindow, std::uintptr_t timerId) {
-    if (!eventsAllowed(*this) || timerId != TimerId) {
+void App::onTimer(std::uintptr_t id, std::uintptr_t timerId) {
+    const std::optional<Control> timer = controlWithId(id);
+    if (!eventsAllowed(*this) || !timer || timerId != TimerId) {
         return;
     }
-    if (isControl(*this, timerWindow, Control::时钟1)) {
-        showLocalTime(*this);
-    } else if (isControl(*this, timerWindow, Control::任务时钟)) {
-        onTaskTimerTick(*this);
+    switch (*timer) {
+    case Control::时钟1: showLocalTime(platform, main[Control::标签1]); break;
+    case Control::任务时钟: task->onTimerTick(); break;
+    default: break;
     }
 }
 
-void App::onPictureButton(Hwnd picture, bool pressed, int /*x*/, int /*y*/, std::uint32_t /*keys*/) {
-    if (!eventsAllowed(*this) || !isControl(*this, picture, Control::图片框1)) {
+void App::onPictureButton(std::uintptr_t id, bool pressed) {
+    if (!eventsAllowed(*this) || controlWithId(id) != Control::图片框1) {
         return;
     }
     if (pressed) {
-        onPicturePressed(*this);
+        hider->onPicturePressed();
     } else {
-        onPictureReleased(*this);
+        hider->onPictureReleased();
     }
 }
 
 bool App::onSetCursor(Hwnd window) {
-    const int found = main.find(window);
-    if (found < 0) {
+    // Of the controls only the picture box has a pointer of its own, once it is given one.
+    if (main.find(window) != Control::图片框1 || !hider) {
         return false;
     }
-    const IconHandle cursor = main.states[static_cast<std::size_t>(found)].cursor;
+    const IconHandle cursor = hider->picker().pointer();
     if (cursor == IconHandle::none) {
         return false;
     }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/program.h"
+#include "common/control_properties.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ Text dateTimeToText(int year, int month, int day, int hour, int minute, int seco
     return Text::copyOf(buffer);
 }
 
-void showLocalTime(App& app) {
-    const LocalTime now = app.platform.getLocalTime();
+void showLocalTime(Platform& platform, Hwnd label) {
+    const LocalTime now = platform.getLocalTime();
     const Text dateTime = dateTimeToText(now.year, now.month, now.day, now.hour, now.minute, now.second);
     const Text line = concatTexts({LinePrefix, dateTime.get()});
-    writeCaption(app.platform, app.main.handle(Control::标签1), line.get(), true);
+    writeCaption(platform, label, line.get(), true);
 }

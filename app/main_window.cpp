@@ -2,32 +2,37 @@
 
 #include <algorithm>
 
-#include "app/program.h"
-#include "app/tray.h"
+#include "common/icon_file.h"
 #include "common/images.h"
-#include "hide/hide_show.h"
-#include "power/power_action.h"
 
-const std::array<MenuItem, MenuItemCount> MenuItems{{
-    {"&F.程序", 0, menuflag::Hidden, nullptr},
-    {"M.主界面", 1, 0, showMainWindowFromMenu},
-    {MenuSeparator, 1, menuflag::Hidden | menuflag::Disabled, nullptr},
-    {"H.隐藏(Alt+Z)", 1, 0, menuHideWindow},
-    {"D.显示(Alt+X)", 1, 0, menuShowWindow},
-    {MenuSeparator, 1, 0, nullptr},
-    {"S.快速关机", 1, 0, quickShutdown},
-    {"R.快速重启", 1, 0, quickRestart},
-    {"C.快速注销", 1, 0, quickLogOff},
-    {"D.快速休眠", 1, 0, quickSuspend},
-    {MenuSeparator, 1, 0, nullptr},
-    {"E.说明", 1, 0, showAbout},
-    {"S.退出", 1, 0, exitFromMenu},
-    {"C.取消", 1, 0, cancelMenu},
-}};
+std::optional<Control> MainWindow::find(Hwnd control) const {
+    if (control == Hwnd::none) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls.items[i] == control) {
+            return static_cast<Control>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+TaskControls taskControlsOf(const MainWindow& main) {
+    const auto edit = [&](Control field) { return EditControl{main[field], controlId(field)}; };
+    return TaskControls{
+        {edit(Control::编辑框_时), edit(Control::编辑框_分), edit(Control::编辑框_秒)},
+        {main[Control::单选框1], main[Control::单选框2], main[Control::单选框3], main[Control::单选框4]},
+        main[Control::按钮1],
+        main[Control::任务时钟],
+    };
+}
+
+HideControls hideControlsOf(const MainWindow& main) {
+    return HideControls{main[Control::图片框1], main[Control::编辑框_标题], controlId(Control::编辑框_标题),
+                        main[Control::按钮_隐藏]};
+}
 
 namespace {
-
-constexpr const char* CannotCreateWindowText = "无法创建主窗口。";
 
 struct ControlClass {
     const char* className;
@@ -71,11 +76,11 @@ constexpr int ClientEdgeTextInset = 1;
 
 // The spinner that follows a time field in the description, or null for any other control.
 const ControlDescription* spinnerAfter(const ControlDescription& field) {
-    const auto next = static_cast<std::size_t>(index(field.name)) + 1;
+    const std::size_t next = index(field.name) + 1;
     if (field.kind != ControlKind::EditBox || next >= Controls.size()) {
         return nullptr;
     }
-    const ControlDescription& spinner = Controls[next];
+    const ControlDescription& spinner = Controls.items[next];
     return spinner.kind == ControlKind::Spinner && spinner.parent == field.parent ? &spinner : nullptr;
 }
 
@@ -103,52 +108,35 @@ bool hasTextColour(ControlKind kind) {
     return kind == ControlKind::Label || kind == ControlKind::GroupBox || kind == ControlKind::RadioButton;
 }
 
-// A top item goes on the menu bar only when it is not hidden, with its shown sub-items.
-// None when no top item is shown.
-MenuHandle buildMenuBar(App& app) {
-    const MenuList list{MenuItems.data(), MenuItems.size()};
-    MenuHandle bar = MenuHandle::none;
-    for (std::size_t position = 0; position < list.count; position = list.nextSibling(position)) {
-        const MenuItem& top = list.items[position];
-        if ((top.flags & menuflag::Hidden) != 0) {
-            continue;
-        }
-        if (bar == MenuHandle::none) {
-            bar = app.platform.createMenu();
-        }
-        const MenuHandle branch = buildPopUpMenu(app.platform, list, position);
-        app.platform.appendMenu(bar, win::MfPopup, static_cast<std::uintptr_t>(branch), top.caption);
-    }
-    return bar;
-}
+}  // namespace
 
-void createMainWindow(App& app, MenuHandle menuBar) {
-    Platform& platform = app.platform;
+bool createMainWindow(Platform& platform, MainWindow& main, WindowEvents& events, MenuHandle menuBar) {
     const int left = (platform.getSystemMetrics(win::SmCxScreen) - MainWindowWidth) / 2;
     const int top = (platform.getSystemMetrics(win::SmCyScreen) - MainWindowHeight) / 2;
-    app.main.window =
+    main.window =
         platform.createWindowEx(0, windowclass::Main, MainWindowTitle, MainWindowStyle, left, top, MainWindowWidth,
-                                MainWindowHeight, Hwnd::none, static_cast<std::uintptr_t>(menuBar), &app);
-    if (app.main.window == Hwnd::none) {
-        fatalError(app, CannotCreateWindowText);
+                                MainWindowHeight, Hwnd::none, static_cast<std::uintptr_t>(menuBar), &events);
+    if (main.window == Hwnd::none) {
+        return false;
     }
-    const Rect outer = platform.getWindowRect(app.main.window);
+    const Rect outer = platform.getWindowRect(main.window);
     if (outer.right - outer.left != MainWindowWidth || outer.bottom - outer.top != MainWindowHeight) {
-        platform.moveWindow(app.main.window, outer.left, outer.top, MainWindowWidth, MainWindowHeight);
+        platform.moveWindow(main.window, outer.left, outer.top, MainWindowWidth, MainWindowHeight);
     }
-    app.main.icon = iconFromIcoBytes(platform, trayIconImage);
-    const auto icon = static_cast<std::intptr_t>(app.main.icon);
-    platform.sendMessage(app.main.window, win::WmSetIcon, win::IconBig, icon);
-    platform.sendMessage(app.main.window, win::WmSetIcon, win::IconSmall, icon);
-    platform.sendMessage(app.main.window, win::WmSetFont, static_cast<std::uintptr_t>(platform.defaultGuiFont()), 0);
+    main.icon.reset(iconFromIcoBytes(platform, trayIconImage));
+    const auto icon = static_cast<std::intptr_t>(main.icon.get());
+    platform.sendMessage(main.window, win::WmSetIcon, win::IconBig, icon);
+    platform.sendMessage(main.window, win::WmSetIcon, win::IconSmall, icon);
+    platform.sendMessage(main.window, win::WmSetFont, static_cast<std::uintptr_t>(platform.defaultGuiFont()), 0);
+    return true;
 }
 
-void createControl(App& app, const ControlDescription& description, FontHandle font, int minimumEditHeight) {
-    Platform& platform = app.platform;
+namespace {
+
+void createControl(Platform& platform, MainWindow& main, const ControlDescription& description, FontHandle font,
+                   int minimumEditHeight) {
     const ControlClass kind = classOf(description.kind);
-    const Hwnd parent = description.parent == NoParent
-                            ? app.main.window
-                            : app.main.controls[static_cast<std::size_t>(description.parent)];
+    const Hwnd parent = description.parent ? main[*description.parent] : main.window;
     int height = description.height;
     if (description.kind == ControlKind::EditBox && height < minimumEditHeight) {
         height = minimumEditHeight;
@@ -156,7 +144,7 @@ void createControl(App& app, const ControlDescription& description, FontHandle f
     const Hwnd control = platform.createWindowEx(kind.exStyle, kind.className, description.text, kind.style,
                                                  description.left, description.top, description.width, height, parent,
                                                  controlId(description.name), nullptr);
-    app.main.controls[static_cast<std::size_t>(index(description.name))] = control;
+    main.controls[description.name] = control;
     platform.sendMessage(control, win::WmSetFont, static_cast<std::uintptr_t>(font), 0);
     if (hasTextColour(description.kind)) {
         platform.setTextColour(control, description.colour);
@@ -171,33 +159,24 @@ void createControl(App& app, const ControlDescription& description, FontHandle f
             platform.sendMessage(control, win::BmSetCheck, static_cast<std::uintptr_t>(win::BstChecked), 0);
         }
         break;
-    case ControlKind::PictureBox: writePicture(platform, control, app.main.state(description.name), targetImage); break;
-    case ControlKind::Timer:
-        writePeriod(platform, control, app.main.state(description.name), description.period);
-        break;
     default: break;
     }
 }
 
 }  // namespace
 
-void buildMainWindow(App& app) {
-    Platform& platform = app.platform;
-    createMainWindow(app, buildMenuBar(app));
+void createControls(Platform& platform, MainWindow& main) {
     const FontHandle font = platform.defaultGuiFont();
     const int minimumEditHeight = platform.fontLineHeight(font) + 2 * platform.getSystemMetrics(win::SmCyEdge);
     for (const ControlDescription& description : Controls) {
-        createControl(app, description, font, minimumEditHeight);
+        createControl(platform, main, description, font, minimumEditHeight);
     }
+}
+
+void showControls(Platform& platform, const MainWindow& main) {
     for (const ControlDescription& description : Controls) {
         if (description.kind != ControlKind::Timer) {
-            platform.showWindow(app.main.handle(description.name), win::SwShowNa);
+            platform.showWindow(main[description.name], win::SwShowNa);
         }
     }
-    app.eventsEnabled = true;
-    app.onCreated();
-    if (!platform.isWindow(app.main.window)) {
-        return;
-    }
-    platform.showWindow(app.main.window, win::SwShow);
 }

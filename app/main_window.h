@@ -4,12 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
-#include "common/control_properties.h"
-#include "common/text.h"
+#include "common/owned.h"
+#include "hide/hide_show.h"
 #include "platform/platform.h"
-
-struct App;
+#include "power/scheduled_task.h"
 
 // The controls, by the names the handlers address them with.
 enum class Control : int {
@@ -38,32 +38,35 @@ enum class Control : int {
     任务时钟,
 };
 inline constexpr std::size_t ControlCount = 23;
-// The main window itself, as the parent of the controls placed directly on it.
-inline constexpr int NoParent = -1;
 
-enum class ControlKind { GroupBox, Label, EditBox, PictureBox, PushButton, Spinner, RadioButton, Timer };
+constexpr std::size_t index(Control control) { return static_cast<std::size_t>(control); }
 
-struct ControlDescription {
-    Control name;
-    ControlKind kind;
-    int parent;  // index of the group box holding the control, or NoParent
-    int left;
-    int top;
-    int width;
-    int height;
-    const char* text;  // caption or contents; null for none
-    Rgb colour;        // text colour of labels, group boxes and radio buttons
-    bool checked;      // radio buttons
-    int period;        // timers, in milliseconds
+// One element per control, indexed by the control.
+template <typename T>
+struct ControlArray {
+    std::array<T, ControlCount> items;
+
+    constexpr T& operator[](Control control) { return items[index(control)]; }
+    constexpr const T& operator[](Control control) const { return items[index(control)]; }
+    constexpr std::size_t size() const { return items.size(); }
+    constexpr auto begin() { return items.begin(); }
+    constexpr auto end() { return items.end(); }
+    constexpr auto begin() const { return items.begin(); }
+    constexpr auto end() const { return items.end(); }
 };
-
-constexpr int index(Control control) { return static_cast<int>(control); }
 
 // Control identifiers start above IDOK and IDCANCEL, which dialog keys send.
 inline constexpr std::uintptr_t FirstControlId = 100;
-constexpr std::uintptr_t controlId(Control control) {
-    return FirstControlId + static_cast<std::uintptr_t>(index(control));
+constexpr std::uintptr_t controlId(Control control) { return FirstControlId + index(control); }
+// The control with this identifier, or none.
+constexpr std::optional<Control> controlWithId(std::uintptr_t id) {
+    if (id < FirstControlId || id >= FirstControlId + ControlCount) {
+        return std::nullopt;
+    }
+    return static_cast<Control>(id - FirstControlId);
 }
+
+enum class ControlKind { GroupBox, Label, EditBox, PictureBox, PushButton, Spinner, RadioButton, Timer };
 
 inline constexpr Rgb Black{0, 0, 0};
 inline constexpr Rgb Red{255, 0, 0};
@@ -71,36 +74,77 @@ inline constexpr Rgb Magenta{255, 0, 255};
 inline constexpr Rgb Cyan{0, 255, 255};
 inline constexpr Rgb Green{0, 255, 0};
 
-inline constexpr int GroupHide = index(Control::分组框2);
-inline constexpr int GroupTask = index(Control::分组框1);
+// One control of the description. What most controls share is the default; a row
+// states the rest.
+struct ControlDescription {
+    Control name;
+    ControlKind kind;
+    std::optional<Control> parent;  // the group box holding it; none: the main window
+    int left;
+    int top;
+    int width;
+    int height;
+    const char* text = nullptr;  // caption or contents; null for none
+    Rgb colour = Black;          // text colour of labels, group boxes and radio buttons
+    bool checked = false;        // radio buttons
+    int period = 0;              // timers, in milliseconds; 0: stopped
+
+    constexpr ControlDescription coloured(Rgb textColour) const {
+        ControlDescription row = *this;
+        row.colour = textColour;
+        return row;
+    }
+    constexpr ControlDescription checkedAtStart() const {
+        ControlDescription row = *this;
+        row.checked = true;
+        return row;
+    }
+    constexpr ControlDescription ticking(int periodMs) const {
+        ControlDescription row = *this;
+        row.period = periodMs;
+        return row;
+    }
+};
+
+constexpr ControlDescription control(Control name, ControlKind kind, std::optional<Control> parent, int left, int top,
+                                     int width, int height, const char* text = nullptr) {
+    return ControlDescription{name, kind, parent, left, top, width, height, text};
+}
+
+inline constexpr std::optional<Control> OnMainWindow = std::nullopt;
+inline constexpr std::optional<Control> InHideGroup = Control::分组框2;
+inline constexpr std::optional<Control> InTaskGroup = Control::分组框1;
+inline constexpr int ClockPeriodMs = 1000;
 
 // In creation order, group boxes before the controls they hold.
-inline constexpr std::array<ControlDescription, ControlCount> Controls{{
-    {Control::标签1, ControlKind::Label, NoParent, 49, 4, 215, 20, nullptr, Red, false, 0},
-    {Control::分组框2, ControlKind::GroupBox, NoParent, 5, 24, 304, 80, "隐藏窗口", Black, false, 0},
-    {Control::分组框1, ControlKind::GroupBox, NoParent, 5, 109, 304, 67, " 任务计划 ", Red, false, 0},
-    {Control::时钟1, ControlKind::Timer, NoParent, 168, 97, 26, 26, nullptr, Black, false, 1000},
-    {Control::标签5, ControlKind::Label, GroupHide, 8, 16, 272, 24, "拖动图标到想要隐藏的窗口或者直接输入窗口标题",
-     Black, false, 0},
-    {Control::图片框1, ControlKind::PictureBox, GroupHide, 8, 40, 32, 32, nullptr, Black, false, 0},
-    {Control::编辑框_标题, ControlKind::EditBox, GroupHide, 48, 40, 155, 32, nullptr, Black, false, 0},
-    {Control::按钮_隐藏, ControlKind::PushButton, GroupHide, 208, 40, 83, 32, "隐藏窗口", Black, false, 0},
-    {Control::编辑框_时, ControlKind::EditBox, GroupTask, 8, 17, 16, 16, "22", Black, false, 0},
-    {Control::调节器1, ControlKind::Spinner, GroupTask, 30, 16, 20, 16, nullptr, Black, false, 0},
-    {Control::标签2, ControlKind::Label, GroupTask, 53, 17, 16, 16, "时", Black, false, 0},
-    {Control::编辑框_分, ControlKind::EditBox, GroupTask, 72, 17, 16, 16, "30", Black, false, 0},
-    {Control::调节器2, ControlKind::Spinner, GroupTask, 94, 16, 20, 16, nullptr, Black, false, 0},
-    {Control::标签3, ControlKind::Label, GroupTask, 116, 17, 16, 16, "分", Black, false, 0},
-    {Control::编辑框_秒, ControlKind::EditBox, GroupTask, 135, 17, 16, 16, "00", Black, false, 0},
-    {Control::调节器3, ControlKind::Spinner, GroupTask, 157, 16, 20, 16, nullptr, Black, false, 0},
-    {Control::标签4, ControlKind::Label, GroupTask, 179, 17, 18, 16, "秒", Black, false, 0},
-    {Control::按钮1, ControlKind::PushButton, GroupTask, 208, 11, 80, 29, "执行任务", Black, false, 0},
-    {Control::单选框1, ControlKind::RadioButton, GroupTask, 8, 40, 75, 24, "关闭电脑", Red, true, 0},
-    {Control::单选框2, ControlKind::RadioButton, GroupTask, 80, 40, 74, 24, "重启电脑", Magenta, false, 0},
-    {Control::单选框3, ControlKind::RadioButton, GroupTask, 152, 40, 74, 24, "注销电脑", Cyan, false, 0},
-    {Control::单选框4, ControlKind::RadioButton, GroupTask, 224, 40, 74, 24, "休眠模式", Green, false, 0},
-    {Control::任务时钟, ControlKind::Timer, GroupTask, 243, 76, 26, 26, nullptr, Black, false, 0},
-}};
+inline constexpr ControlArray<ControlDescription> Controls{{{
+    control(Control::标签1, ControlKind::Label, OnMainWindow, 49, 4, 215, 20).coloured(Red),
+    control(Control::分组框2, ControlKind::GroupBox, OnMainWindow, 5, 24, 304, 80, "隐藏窗口"),
+    control(Control::分组框1, ControlKind::GroupBox, OnMainWindow, 5, 109, 304, 67, " 任务计划 ").coloured(Red),
+    control(Control::时钟1, ControlKind::Timer, OnMainWindow, 168, 97, 26, 26).ticking(ClockPeriodMs),
+    control(Control::标签5, ControlKind::Label, InHideGroup, 8, 16, 272, 24,
+            "拖动图标到想要隐藏的窗口或者直接输入窗口标题"),
+    control(Control::图片框1, ControlKind::PictureBox, InHideGroup, 8, 40, 32, 32),
+    control(Control::编辑框_标题, ControlKind::EditBox, InHideGroup, 48, 40, 155, 32),
+    control(Control::按钮_隐藏, ControlKind::PushButton, InHideGroup, 208, 40, 83, 32, HideCaption),
+    control(Control::编辑框_时, ControlKind::EditBox, InTaskGroup, 8, 17, 16, 16, "22"),
+    control(Control::调节器1, ControlKind::Spinner, InTaskGroup, 30, 16, 20, 16),
+    control(Control::标签2, ControlKind::Label, InTaskGroup, 53, 17, 16, 16, "时"),
+    control(Control::编辑框_分, ControlKind::EditBox, InTaskGroup, 72, 17, 16, 16, "30"),
+    control(Control::调节器2, ControlKind::Spinner, InTaskGroup, 94, 16, 20, 16),
+    control(Control::标签3, ControlKind::Label, InTaskGroup, 116, 17, 16, 16, "分"),
+    control(Control::编辑框_秒, ControlKind::EditBox, InTaskGroup, 135, 17, 16, 16, "00"),
+    control(Control::调节器3, ControlKind::Spinner, InTaskGroup, 157, 16, 20, 16),
+    control(Control::标签4, ControlKind::Label, InTaskGroup, 179, 17, 18, 16, "秒"),
+    control(Control::按钮1, ControlKind::PushButton, InTaskGroup, 208, 11, 80, 29, TaskIdleCaption),
+    control(Control::单选框1, ControlKind::RadioButton, InTaskGroup, 8, 40, 75, 24, "关闭电脑")
+        .coloured(Red)
+        .checkedAtStart(),
+    control(Control::单选框2, ControlKind::RadioButton, InTaskGroup, 80, 40, 74, 24, "重启电脑").coloured(Magenta),
+    control(Control::单选框3, ControlKind::RadioButton, InTaskGroup, 152, 40, 74, 24, "注销电脑").coloured(Cyan),
+    control(Control::单选框4, ControlKind::RadioButton, InTaskGroup, 224, 40, 74, 24, "休眠模式").coloured(Green),
+    control(Control::任务时钟, ControlKind::Timer, InTaskGroup, 243, 76, 26, 26),
+}}};
 
 // The window itself.
 inline constexpr const char* MainWindowTitle = "Tavik小助手";
@@ -116,13 +160,26 @@ inline constexpr std::uint8_t Disabled = 2;
 inline constexpr std::uint8_t Ticked = 4;
 }  // namespace menuflag
 
-using MenuHandler = void (*)(App& app);
+// What selecting a menu item does; the main window's handlers carry it out.
+enum class MenuCommand {
+    None,
+    ShowMainWindow,
+    HideWindow,
+    ShowWindow,
+    QuickShutdown,
+    QuickRestart,
+    QuickLogOff,
+    QuickSuspend,
+    About,
+    Exit,
+    Cancel,
+};
 
 struct MenuItem {
     const char* caption;
     int level;
     std::uint8_t flags;
-    MenuHandler handler;  // null: selecting the item does nothing
+    MenuCommand command;  // None: selecting the item does nothing
 };
 
 inline constexpr const char* MenuSeparator = "-";
@@ -131,21 +188,45 @@ inline constexpr std::size_t MenuItemCount = 14;
 inline constexpr int ProgramMenu = 0;
 // A menu item's command identifier is this plus its position in the list.
 inline constexpr std::uint32_t MenuCommandBase = 20000;
-extern const std::array<MenuItem, MenuItemCount> MenuItems;
+inline constexpr std::array<MenuItem, MenuItemCount> MenuItems{{
+    {"&F.程序", 0, menuflag::Hidden, MenuCommand::None},
+    {"M.主界面", 1, 0, MenuCommand::ShowMainWindow},
+    {MenuSeparator, 1, menuflag::Hidden | menuflag::Disabled, MenuCommand::None},
+    {"H.隐藏(Alt+Z)", 1, 0, MenuCommand::HideWindow},
+    {"D.显示(Alt+X)", 1, 0, MenuCommand::ShowWindow},
+    {MenuSeparator, 1, 0, MenuCommand::None},
+    {"S.快速关机", 1, 0, MenuCommand::QuickShutdown},
+    {"R.快速重启", 1, 0, MenuCommand::QuickRestart},
+    {"C.快速注销", 1, 0, MenuCommand::QuickLogOff},
+    {"D.快速休眠", 1, 0, MenuCommand::QuickSuspend},
+    {MenuSeparator, 1, 0, MenuCommand::None},
+    {"E.说明", 1, 0, MenuCommand::About},
+    {"S.退出", 1, 0, MenuCommand::Exit},
+    {"C.取消", 1, 0, MenuCommand::Cancel},
+}};
 
-// The built window: its handle, its controls' handles and what each control owns.
+// The built window: its handle, its controls' handles and the icon it owns.
 struct MainWindow {
-    Hwnd window = Hwnd::none;
-    IconHandle icon = IconHandle::none;  // set as both the large and the small icon
-    std::array<Hwnd, ControlCount> controls{};
-    std::array<ControlState, ControlCount> states{};
+    explicit MainWindow(Platform& platform) : icon(platform) {}
 
-    Hwnd handle(Control control) const { return controls[static_cast<std::size_t>(index(control))]; }
-    ControlState& state(Control control) { return states[static_cast<std::size_t>(index(control))]; }
-    // The control with this window handle, or -1.
-    int find(Hwnd control) const;
+    Hwnd window = Hwnd::none;
+    OwnedIcon icon;  // set as both the large and the small icon
+    ControlArray<Hwnd> controls{};
+
+    Hwnd operator[](Control control) const { return controls[control]; }
+    // The control with this window handle.
+    std::optional<Control> find(Hwnd control) const;
 };
 
-// Builds the window and its controls (hidden), raises the created event through
-// `app.onCreated()` and shows the window unless the handler destroyed it.
-void buildMainWindow(App& app);
+// What the features are handed of the built window.
+TaskControls taskControlsOf(const MainWindow& main);
+HideControls hideControlsOf(const MainWindow& main);
+
+// The building steps of the window, in their order (the program runs them and makes its
+// features in between). The window, hidden, centred and at its fixed size, with its
+// icon and font, reporting to `events`; false when it cannot be created.
+bool createMainWindow(Platform& platform, MainWindow& main, WindowEvents& events, MenuHandle menuBar);
+// Every control of the description, hidden, with its initial content and look.
+void createControls(Platform& platform, MainWindow& main);
+// Every control but the timers, without activating anything.
+void showControls(Platform& platform, const MainWindow& main);

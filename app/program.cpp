@@ -10,6 +10,8 @@
 namespace {
 
 constexpr const char* AlreadyRunningText = "已运行，请勿重复运行。";
+constexpr const char* CannotCreateWindowText = "无法创建主窗口。";
+constexpr const char* StartTip = "nolva助手";
 constexpr unsigned char MarkerContents = 0x00;
 constexpr std::uint32_t MarkerAttributes = win::FileAttributeHidden | win::FileAttributeArchive;
 constexpr int FatalExitCode = -1;
@@ -29,12 +31,9 @@ enum class GuardOutcome {
 };
 
 bool markerExists(Platform& platform, const char* path) {
-    const KernelHandle search = platform.findFirstFile(path);
-    if (search == KernelHandle::invalid) {
-        return false;
-    }
-    platform.findClose(search);
-    return true;
+    // Anything found counts; the search is closed at once.
+    const OwnedSearch search(platform, platform.findFirstFile(path));
+    return search.held();
 }
 
 KernelHandle openMarkerHeld(Platform& platform, const char* path) {
@@ -49,10 +48,10 @@ bool refusesEveryone(std::uint32_t attributes) {
 
 // The guard's steps on one marker path. Access denied — creating the marker, or opening
 // one that refuses nobody in particular — means this user may not write there.
-GuardOutcome guardAt(Platform& platform, const char* path, KernelHandle& held) {
+GuardOutcome guardAt(Platform& platform, const char* path, OwnedFile& held) {
     if (markerExists(platform, path)) {
-        held = openMarkerHeld(platform, path);
-        if (held != KernelHandle::invalid) {
+        held.reset(openMarkerHeld(platform, path));
+        if (held.held()) {
             return GuardOutcome::Held;
         }
         if (platform.getLastError() == win::ErrorAccessDenied && !refusesEveryone(platform.getFileAttributes(path))) {
@@ -60,18 +59,19 @@ GuardOutcome guardAt(Platform& platform, const char* path, KernelHandle& held) {
         }
         return GuardOutcome::TurnedAway;
     }
-    const KernelHandle file =
-        platform.createFile(path, win::GenericWrite, 0, true, win::CreateAlways, win::FileAttributeNormal);
-    if (file != KernelHandle::invalid) {
-        platform.writeFile(file, &MarkerContents, sizeof MarkerContents);
-        platform.closeHandle(file);
-    } else if (platform.getLastError() == win::ErrorAccessDenied) {
-        return GuardOutcome::Refused;
+    {
+        const OwnedFile created(platform, platform.createFile(path, win::GenericWrite, 0, true, win::CreateAlways,
+                                                              win::FileAttributeNormal));
+        if (created.held()) {
+            platform.writeFile(created.get(), &MarkerContents, sizeof MarkerContents);
+        } else if (platform.getLastError() == win::ErrorAccessDenied) {
+            return GuardOutcome::Refused;
+        }
     }
     // Whatever else fails here, the program runs on without holding a marker.
     platform.setFileAttributes(path, MarkerAttributes);
-    held = openMarkerHeld(platform, path);
-    return held != KernelHandle::invalid ? GuardOutcome::Held : GuardOutcome::Unguarded;
+    held.reset(openMarkerHeld(platform, path));
+    return held.held() ? GuardOutcome::Held : GuardOutcome::Unguarded;
 }
 
 // %LOCALAPPDATA%\VirtualStore\Windows\Kemsy1, its folders made when missing; absent when
@@ -106,6 +106,27 @@ void CleanupList::runAll(App& app) const {
     }
 }
 
+namespace {
+
+// The one program of the process, made on its first use on the GUI thread.
+App* runningApp = nullptr;
+
+}  // namespace
+
+int programMain(Platform& platform) {
+    // Made once and never destroyed: the process ends right after the loop, and the
+    // system releases what the program still holds then.
+    runningApp = new App(platform);
+    return runProgram(*runningApp);
+}
+
+void programOutOfMemory() {
+    if (runningApp != nullptr) {
+        fatalError(*runningApp, "内存不足。");
+    }
+    std::abort();
+}
+
 int runProgram(App& app) {
     app.cleanup.add(releaseWindowResources);
     buildMainWindow(app);
@@ -113,11 +134,34 @@ int runProgram(App& app) {
     return 0;
 }
 
+void buildMainWindow(App& app) {
+    Platform& platform = app.platform;
+    if (!createMainWindow(platform, app.main, app, buildMenuBar(platform))) {
+        fatalError(app, CannotCreateWindowText);
+    }
+    createControls(platform, app.main);
+    // What the controls' owners keep of them: the clock line's timer ticks from now on,
+    // the features get their controls (the picture box shows the target).
+    app.clock.window = app.main[Control::时钟1];
+    writePeriod(platform, app.clock, Controls[Control::时钟1].period);
+    app.task.emplace(platform, taskControlsOf(app.main));
+    app.hider.emplace(platform, hideControlsOf(app.main), app);
+    showControls(platform, app.main);
+    app.eventsEnabled = true;
+    app.onCreated();
+    if (!platform.isWindow(app.main.window)) {
+        return;
+    }
+    platform.showWindow(app.main.window, win::SwShow);
+}
+
+void addTrayIconAtStart(App& app) { setTrayIcon(app.platform, app.tray, app.main.window, trayIconImage, StartTip); }
+
+void App::fail(const char* message) { fatalError(*this, message); }
+
 void App::onCreated() {
-    showLocalTime(*this);
-    const Hwnd notify = main.handle(Control::标签1);
-    hideHotkeyId = registerHotkey(platform, hotkeys, main.window, notify, HotkeyModifierAlt, VirtualKeyZ);
-    showHotkeyId = registerHotkey(platform, hotkeys, main.window, notify, HotkeyModifierAlt, VirtualKeyX);
+    showLocalTime(platform, main[Control::标签1]);
+    hider->registerHotkeys(main.window, main[Control::标签1]);
     addTrayIconAtStart(*this);
     runInstanceGuard(*this);
 }
@@ -139,21 +183,10 @@ void runInstanceGuard(App& app) {
 }
 
 void releaseWindowResources(App& app) {
-    Platform& platform = app.platform;
-    for (ControlState& state : app.main.states) {
-        if (state.cursor != IconHandle::none) {
-            platform.destroyCursor(state.cursor);
-            state.cursor = IconHandle::none;
-        }
-        if (state.picture != IconHandle::none) {
-            platform.destroyIcon(state.picture);
-            state.picture = IconHandle::none;
-        }
+    if (app.hider) {
+        app.hider->picker().releaseImages();
     }
-    if (app.main.icon != IconHandle::none) {
-        platform.destroyIcon(app.main.icon);
-        app.main.icon = IconHandle::none;
-    }
+    app.main.icon.reset();
 }
 
 namespace {
@@ -169,10 +202,8 @@ namespace {
         app.cleanup.runAll(app);
     }
     platform.unloadBoundLibraries();
-    if (app.marker != KernelHandle::invalid) {
-        platform.closeHandle(app.marker);
-        app.marker = KernelHandle::invalid;
-    }
+    // ExitProcess runs no destructors: the marker is let go here.
+    app.marker.reset();
     platform.exitProcess(static_cast<std::uint32_t>(code));
     std::abort();  // not reached: exitProcess does not return
 }

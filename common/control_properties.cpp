@@ -38,19 +38,19 @@ void writeCaption(Platform& platform, Hwnd control, const char* caption, bool is
     }
 }
 
-void writePeriod(Platform& platform, Hwnd timer, ControlState& state, int period) {
+void writePeriod(Platform& platform, Timer& timer, int period) {
     if (period < 0) {
         period = 0;
     }
-    if (period == state.period) {
+    if (period == timer.period) {
         return;
     }
-    if (state.period > 0) {
-        platform.killTimer(timer, TimerId);
+    if (timer.period > 0) {
+        platform.killTimer(timer.window, TimerId);
     }
-    state.period = period;
+    timer.period = period;
     if (period > 0) {
-        platform.setTimer(timer, TimerId, static_cast<std::uint32_t>(period));
+        platform.setTimer(timer.window, TimerId, static_cast<std::uint32_t>(period));
     }
 }
 
@@ -58,25 +58,18 @@ bool readChecked(Platform& platform, Hwnd radio) {
     return platform.sendMessage(radio, win::BmGetCheck, 0, 0) == win::BstChecked;
 }
 
-void writeMousePointer(Platform& platform, Hwnd control, ControlState& state, ByteSet cursorFile) {
-    const IconHandle cursor = cursorFile.empty() ? IconHandle::none : cursorFromCurData(platform, cursorFile);
-    if (state.cursor != IconHandle::none) {
-        platform.destroyCursor(state.cursor);
-    }
-    state.cursor = cursor;
+void writeMousePointer(Platform& platform, Hwnd control, OwnedCursor& pointer, ByteSet cursorFile) {
+    pointer.reset(cursorFile.empty() ? IconHandle::none : cursorFromCurData(platform, cursorFile));
     if (platform.isWindow(control)) {
         const Point at = platform.getCursorPos();
         platform.setCursorPos(at.x, at.y);
     }
 }
 
-void writePicture(Platform& platform, Hwnd picture, ControlState& state, ByteSet image) {
+void writePicture(Platform& platform, Hwnd picture, OwnedIcon& shown, ByteSet image) {
     const IconHandle icon = image.empty() ? IconHandle::none : iconFromCurData(platform, image);
     platform.setPictureIcon(picture, icon);
-    if (state.picture != IconHandle::none) {
-        platform.destroyIcon(state.picture);
-    }
-    state.picture = icon;
+    shown.reset(icon);
     platform.invalidateRect(picture, true);
     platform.updateWindow(picture);
 }

@@ -4,19 +4,18 @@
 
 #include <cstdint>
 
+#include "common/owned.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
-// What a control owns besides its window: its own mouse pointer, its picture and, for
-// a timer, its period.
-struct ControlState {
-    IconHandle cursor = IconHandle::none;
-    IconHandle picture = IconHandle::none;
-    int period = 0;
-};
-
 // The timer id every timer control uses on its own window.
 inline constexpr std::uintptr_t TimerId = 1000;
+
+// A timer control: its window and the period it runs at, 0 while stopped.
+struct Timer {
+    Hwnd window = Hwnd::none;
+    int period = 0;
+};
 
 // visible (the main window)
 bool readVisible(Platform& platform, Hwnd window);
@@ -32,16 +31,16 @@ void writeCaption(Platform& platform, Hwnd control, const char* caption, bool is
 
 // period (timers): equal periods change nothing; otherwise a running timer is stopped
 // and a positive period starts it again. A negative period counts as 0.
-void writePeriod(Platform& platform, Hwnd timer, ControlState& state, int period);
+void writePeriod(Platform& platform, Timer& timer, int period);
 
 // checked (radio buttons): BM_GETCHECK answers BST_CHECKED.
 bool readChecked(Platform& platform, Hwnd radio);
 
-// mouse pointer: empty bytes remove the control's own pointer, cursor-file bytes give
-// a new one. The previous one is destroyed, and the pointer is set to where it is so
-// that the change shows at once.
-void writeMousePointer(Platform& platform, Hwnd control, ControlState& state, ByteSet cursorFile);
+// mouse pointer: empty bytes remove the control's own pointer (`pointer`), cursor-file
+// bytes give a new one. The previous one is destroyed, and the pointer is set to where
+// it is so that the change shows at once.
+void writeMousePointer(Platform& platform, Hwnd control, OwnedCursor& pointer, ByteSet cursorFile);
 
 // picture (picture boxes): shows the image of the cursor-file bytes, or nothing for
-// empty bytes, and repaints at once. The previous picture is destroyed.
-void writePicture(Platform& platform, Hwnd picture, ControlState& state, ByteSet image);
+// empty bytes, and repaints at once. The previous picture (`shown`) is destroyed.
+void writePicture(Platform& platform, Hwnd picture, OwnedIcon& shown, ByteSet image);

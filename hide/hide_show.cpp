@@ -1,14 +1,11 @@
 #include "hide/hide_show.h"
 
-#include "app/program.h"
 #include "common/control_properties.h"
 #include "common/message_box.h"
 #include "common/text.h"
 
 namespace {
 
-constexpr const char* HideCaption = "隐藏窗口";
-constexpr const char* ShowCaption = "显示窗口";
 constexpr const char* NoTitleWarning = "请选取需要隐藏的窗口！";
 constexpr const char* HiddenReport = "成功隐藏了";
 constexpr const char* CannotBindText = "无法取得 FindWindowA 或 ShowWindow。";
@@ -41,26 +38,6 @@ std::uint32_t modifierFlags(std::int32_t code) {
     return static_cast<std::uint32_t>(code);
 }
 
-// Finds the top-level window with the title in 编辑框_标题 and shows it with `command`.
-// An empty title names no window: nothing is looked up and no window is touched, since
-// FindWindowA with no name would take whatever top-level window comes first.
-void showWindowNamedInTitleBox(App& app, int command) {
-    Platform& platform = app.platform;
-    const Text title = readText(platform, app.main.handle(Control::编辑框_标题));
-    if (title.absent()) {
-        return;
-    }
-    if (!platform.bindByName()) {
-        fatalError(app, CannotBindText);
-    }
-    const Hwnd window = platform.boundFindWindow(nullptr, title.get());
-    platform.boundShowWindow(window, command);
-}
-
-void setHideButtonCaption(App& app, const char* caption) {
-    writeCaption(app.platform, app.main.handle(Control::按钮_隐藏), caption, false);
-}
-
 }  // namespace
 
 int registerHotkey(Platform& platform, HotkeyRegistry& registry, Hwnd owner, Hwnd notifyControl,
@@ -74,59 +51,82 @@ int registerHotkey(Platform& platform, HotkeyRegistry& registry, Hwnd owner, Hwn
     return platform.registerHotKey(owner, id, flags, virtualKey) ? id : 0;
 }
 
-void deliverHotkey(App& app, std::uintptr_t id) {
-    const auto lastId = static_cast<std::uintptr_t>(static_cast<std::uint32_t>(app.hotkeys.lastId));
-    if (id < FirstHotkeyId || id > lastId) {
-        return;
+WindowHider::WindowHider(Platform& platform, const HideControls& controls, FatalError& fatal)
+    : platform_(platform), controls_(controls), fatal_(fatal), picker_(platform, controls.picture) {}
+
+void WindowHider::registerHotkeys(Hwnd owner, Hwnd notifyControl) {
+    hideHotkeyId_ = registerHotkey(platform_, hotkeys_, owner, notifyControl, HotkeyModifierAlt, VirtualKeyZ);
+    showHotkeyId_ = registerHotkey(platform_, hotkeys_, owner, notifyControl, HotkeyModifierAlt, VirtualKeyX);
+}
+
+Hwnd WindowHider::hotkeyNotification(std::uintptr_t id) const {
+    const auto lastId = static_cast<std::uintptr_t>(static_cast<std::uint32_t>(hotkeys_.lastId));
+    return id >= FirstHotkeyId && id <= lastId ? hotkeys_.notifyControl : Hwnd::none;
+}
+
+void WindowHider::onHotkeyFeedback(int id, int /*unused*/) {
+    if (id == hideHotkeyId_) {
+        hideWindowByTitle();
+        setButtonCaption(ShowCaption);
     }
-    // The feedback event of the notification control; only 标签1 has a handler for it.
-    const Hwnd notify = app.hotkeys.notifyControl;
-    if (notify != Hwnd::none && notify == app.main.handle(Control::标签1)) {
-        onHotkeyFeedback(app, static_cast<int>(id), 0);
+    if (id == showHotkeyId_) {
+        showWindowByTitle();
+        setButtonCaption(HideCaption);
     }
 }
 
-void onHotkeyFeedback(App& app, int id, int /*unused*/) {
-    if (id == app.hideHotkeyId) {
-        hideWindowByTitle(app);
-        setHideButtonCaption(app, ShowCaption);
-    }
-    if (id == app.showHotkeyId) {
-        showWindowByTitle(app);
-        setHideButtonCaption(app, HideCaption);
-    }
-}
-
-void hideWindowByTitle(App& app) { showWindowNamedInTitleBox(app, win::SwHide); }
-
-void showWindowByTitle(App& app) { showWindowNamedInTitleBox(app, win::SwShowNormal); }
-
-void onHideButtonClicked(App& app) {
-    Platform& platform = app.platform;
-    const Text caption = readText(platform, app.main.handle(Control::按钮_隐藏));
+void WindowHider::onButtonClicked() {
+    const Text caption = readText(platform_, controls_.button);
     if (compareTexts(caption.get(), HideCaption) != 0) {
-        showWindowByTitle(app);
-        setHideButtonCaption(app, HideCaption);
+        showWindowByTitle();
+        setButtonCaption(HideCaption);
         return;
     }
-    const Hwnd titleBox = app.main.handle(Control::编辑框_标题);
-    if (readText(platform, titleBox).absent()) {
-        showMessageBox(platform, NoTitleWarning, nullptr, win::MbIconExclamation);
+    if (readText(platform_, controls_.titleBox).absent()) {
+        showMessageBox(platform_, NoTitleWarning, nullptr, win::MbIconExclamation);
         return;
     }
-    hideWindowByTitle(app);
-    setHideButtonCaption(app, ShowCaption);
-    const Text title = readText(platform, titleBox);
+    hideWindowByTitle();
+    setButtonCaption(ShowCaption);
+    const Text title = readText(platform_, controls_.titleBox);
     const Text report = concatTexts({HiddenReport, title.get()});
-    showMessageBox(platform, report.get(), nullptr, win::MbOk);
+    showMessageBox(platform_, report.get(), nullptr, win::MbOk);
 }
 
-void menuHideWindow(App& app) {
-    hideWindowByTitle(app);
-    setHideButtonCaption(app, ShowCaption);
+void WindowHider::hideFromMenu() {
+    hideWindowByTitle();
+    setButtonCaption(ShowCaption);
 }
 
-void menuShowWindow(App& app) {
-    showWindowByTitle(app);
-    setHideButtonCaption(app, HideCaption);
+void WindowHider::showFromMenu() {
+    showWindowByTitle();
+    setButtonCaption(HideCaption);
 }
+
+void WindowHider::onPicturePressed() { picker_.onPressed(); }
+
+void WindowHider::onPictureReleased() {
+    const Text picked = picker_.onReleased();
+    writeText(platform_, controls_.titleBox, controls_.titleBoxId, picked.get());
+    picker_.putTargetBack();
+}
+
+void WindowHider::hideWindowByTitle() { showWindowNamedInTitleBox(win::SwHide); }
+
+void WindowHider::showWindowByTitle() { showWindowNamedInTitleBox(win::SwShowNormal); }
+
+// An empty title names no window: nothing is looked up and no window is touched, since
+// FindWindow with no name would take whatever top-level window comes first.
+void WindowHider::showWindowNamedInTitleBox(int command) {
+    const Text title = readText(platform_, controls_.titleBox);
+    if (title.absent()) {
+        return;
+    }
+    if (!platform_.bindByName()) {
+        fatal_.fail(CannotBindText);
+    }
+    const Hwnd window = platform_.boundFindWindow(nullptr, title.get());
+    platform_.boundShowWindow(window, command);
+}
+
+void WindowHider::setButtonCaption(const char* caption) { writeCaption(platform_, controls_.button, caption, false); }

@@ -1,12 +1,17 @@
 #pragma once
-// Hiding and showing another program's window by its title: the button, two menu
-// items and the global hotkeys Alt+Z and Alt+X.
+// Hiding and showing another program's window by its title: the title box filled by
+// typing or by the target picker, the toggle button, two menu items and the global
+// hotkeys Alt+Z and Alt+X.
 
 #include <cstdint>
 
+#include "common/fatal_error.h"
+#include "hide/picker.h"
 #include "platform/platform.h"
 
-struct App;
+// The toggle button's captions; the button decides by its caption.
+inline constexpr const char* HideCaption = "隐藏窗口";
+inline constexpr const char* ShowCaption = "显示窗口";
 
 inline constexpr int HotkeyIdBase = 33000;
 // The program's modifier codes (registerHotkey translates them into MOD_ flags).
@@ -32,16 +37,53 @@ struct HotkeyRegistry {
 int registerHotkey(Platform& platform, HotkeyRegistry& registry, Hwnd owner, Hwnd notifyControl,
                    std::int32_t modifierCode, std::uint32_t virtualKey);
 
-// WM_HOTKEY reaching the main window: ids this program issued go to the notification
-// control's feedback event first.
-void deliverHotkey(App& app, std::uintptr_t id);
-// The feedback event of the local-time label: the hotkey dispatch.
-void onHotkeyFeedback(App& app, int id, int unused);
+// The controls hiding works on, handed over once the window is built.
+struct HideControls {
+    Hwnd picture = Hwnd::none;
+    Hwnd titleBox = Hwnd::none;
+    std::uintptr_t titleBoxId = 0;
+    Hwnd button = Hwnd::none;
+};
 
-// Hide and show the top-level window titled as 编辑框_标题 says. An empty title names
-// no window, and then nothing is looked up or touched.
-void hideWindowByTitle(App& app);
-void showWindowByTitle(App& app);
-void onHideButtonClicked(App& app);
-void menuHideWindow(App& app);
-void menuShowWindow(App& app);
+class WindowHider {
+public:
+    // `fatal` ends the program when FindWindow and ShowWindow cannot be had.
+    WindowHider(Platform& platform, const HideControls& controls, FatalError& fatal);
+    WindowHider(const WindowHider&) = delete;
+    WindowHider& operator=(const WindowHider&) = delete;
+
+    // Alt+Z, then Alt+X, for `owner`, notifying `notifyControl`.
+    void registerHotkeys(Hwnd owner, Hwnd notifyControl);
+    int hideHotkeyId() const { return hideHotkeyId_; }
+    int showHotkeyId() const { return showHotkeyId_; }
+    // The control whose feedback event a WM_HOTKEY with `id` raises: the notification
+    // control for the ids issued, none for any other id.
+    Hwnd hotkeyNotification(std::uintptr_t id) const;
+    // The feedback event of the notification control: the hotkey dispatch.
+    void onHotkeyFeedback(int id, int unused);
+
+    void onButtonClicked();
+    void hideFromMenu();
+    void showFromMenu();
+    void onPicturePressed();
+    void onPictureReleased();
+
+    const TargetPicker& picker() const { return picker_; }
+    TargetPicker& picker() { return picker_; }
+
+private:
+    // Hide and show the top-level window titled as the title box says. An empty title
+    // names no window, and then nothing is looked up or touched.
+    void hideWindowByTitle();
+    void showWindowByTitle();
+    void showWindowNamedInTitleBox(int command);
+    void setButtonCaption(const char* caption);
+
+    Platform& platform_;
+    HideControls controls_;
+    FatalError& fatal_;
+    TargetPicker picker_;
+    HotkeyRegistry hotkeys_;
+    int hideHotkeyId_ = 0;
+    int showHotkeyId_ = 0;
+};

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "app/program.h"
 #include "common/control_properties.h"
 #include "common/images.h"
 
@@ -52,32 +51,37 @@ bool smallerArea(const Area& a, const Area& b) {
 
 }  // namespace
 
-void onPicturePressed(App& app) {
-    Platform& platform = app.platform;
-    const Hwnd picture = app.main.handle(Control::图片框1);
-    ControlState& state = app.main.state(Control::图片框1);
-    writeMousePointer(platform, picture, state, targetImage);
-    writePicture(platform, picture, state, emptyPicture);
+TargetPicker::TargetPicker(Platform& platform, Hwnd picture)
+    : platform_(platform), picture_(picture), pointer_(platform), shown_(platform) {
+    writePicture(platform_, picture_, shown_, targetImage);
+}
+
+void TargetPicker::onPressed() {
+    writeMousePointer(platform_, picture_, pointer_, targetImage);
+    writePicture(platform_, picture_, shown_, emptyPicture);
     // Lets the new pointer reach the screen before the capture starts.
-    platform.pumpPendingMessages();
+    platform_.pumpPendingMessages();
     // When the button-up was already queued (a quick click while the program was busy),
     // the release has run in the drain: a capture taken now, with no button held, would
     // make the next click anywhere in the window a pick.
-    if (platform.getKeyState(win::VkLButton) < 0) {
-        platform.setCapture(picture);
+    if (platform_.getKeyState(win::VkLButton) < 0) {
+        platform_.setCapture(picture_);
     }
 }
 
-void onPictureReleased(App& app) {
-    Platform& platform = app.platform;
-    platform.releaseCapture();
-    const Hwnd picked = windowUnderCursor(platform);
-    const Text text = readWindowText(platform, picked);
-    writeText(platform, app.main.handle(Control::编辑框_标题), controlId(Control::编辑框_标题), text.get());
-    const Hwnd picture = app.main.handle(Control::图片框1);
-    ControlState& state = app.main.state(Control::图片框1);
-    writeMousePointer(platform, picture, state, arrowImage);
-    writePicture(platform, picture, state, targetImage);
+Text TargetPicker::onReleased() {
+    platform_.releaseCapture();
+    return readWindowText(platform_, windowUnderCursor(platform_));
+}
+
+void TargetPicker::putTargetBack() {
+    writeMousePointer(platform_, picture_, pointer_, arrowImage);
+    writePicture(platform_, picture_, shown_, targetImage);
+}
+
+void TargetPicker::releaseImages() {
+    pointer_.reset();
+    shown_.reset();
 }
 
 Hwnd windowUnderCursor(Platform& platform) {

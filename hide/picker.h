@@ -2,13 +2,39 @@
 // The target picker: drag the target from its picture box onto any window to take
 // that window's text.
 
+#include "common/owned.h"
 #include "common/text.h"
 #include "platform/platform.h"
 
-struct App;
+class TargetPicker {
+public:
+    // The picture box shows the target from the start.
+    TargetPicker(Platform& platform, Hwnd picture);
+    TargetPicker(const TargetPicker&) = delete;
+    TargetPicker& operator=(const TargetPicker&) = delete;
 
-void onPicturePressed(App& app);
-void onPictureReleased(App& app);
+    // Left button pressed on the picture box: the pointer becomes the target, the box
+    // blank, and the box takes the mouse.
+    void onPressed();
+    // Left button released: the mouse is let go and the text of the window under the
+    // pointer is yielded (absent for none). The owner writes it where it wants it, then
+    // calls putTargetBack(), which makes the pointer the arrow and shows the target again.
+    Text onReleased();
+    void putTargetBack();
+
+    // The box's own pointer: none until the first pick.
+    IconHandle pointer() const { return pointer_.get(); }
+    // The picture the box shows: none during a drag.
+    IconHandle picture() const { return shown_.get(); }
+    // Destroys the pointer and the picture (the box shows nothing from then on).
+    void releaseImages();
+
+private:
+    Platform& platform_;
+    Hwnd picture_;
+    OwnedCursor pointer_;
+    OwnedIcon shown_;
+};
 
 // The innermost window under the pointer, preferring the smallest visible sibling
 // below it in Z order that also holds the point.

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/win_constants.h"
 
@@ -90,14 +91,31 @@ inline constexpr const char* Main = "TavikMainWindow";
 inline constexpr const char* Label = "TavikLabel";
 inline constexpr const char* Picture = "TavikPicture";
 inline constexpr const char* Timer = "TavikTimer";
-inline constexpr const char* Edit = "EDIT";
+// The program's own BUTTON class, registered for this module under the system class's
+// name: the system's buttons, whose group boxes also paint their inside and pass what
+// the controls they hold report on to the main window.
 inline constexpr const char* Button = "BUTTON";
+inline constexpr const char* Edit = "EDIT";
 inline constexpr const char* UpDown = "msctls_updown32";
 }  // namespace windowclass
 
-// The window messages that reach the program, decoded. The Win32 window procedure of
-// the main window (and of the label, picture and timer classes, and the group boxes,
-// which forward to it) calls one of these per message.
+// Mouse activity on the tray icon, as the shell reports it in the callback's lParam.
+enum class TrayEvent : int { LeftButtonUp = 1, LeftDoubleClick = 2, RightButtonUp = 3 };
+
+// The tray event a mouse message of the icon raises, if any.
+constexpr std::optional<TrayEvent> trayEventFor(std::intptr_t mouseMessage) {
+    switch (mouseMessage) {
+    case win::WmLButtonUp: return TrayEvent::LeftButtonUp;
+    case win::WmLButtonDblClk: return TrayEvent::LeftDoubleClick;
+    case win::WmRButtonUp:
+    case win::WmContextMenu: return TrayEvent::RightButtonUp;
+    default: return std::nullopt;
+    }
+}
+
+// The window messages that reach the program, decoded. The Win32 window procedures of
+// the main window and of the program's own control classes call one of these per
+// message; controls are named by their identifiers.
 class WindowEvents {
 public:
     virtual ~WindowEvents() = default;
@@ -105,18 +123,20 @@ public:
     virtual bool onClose() = 0;
     // WM_DESTROY of the main window, after its own destroy processing.
     virtual void onDestroy() = 0;
-    // WM_COMMAND from a control (code is the notification) or a menu (control none).
-    virtual void onCommand(std::uint32_t id, std::uint32_t code, Hwnd control) = 0;
-    // UDN_DELTAPOS from an up-down control; the change is always allowed.
-    virtual void onSpinnerDelta(Hwnd spinner, int delta) = 0;
+    // WM_COMMAND: a control's, a menu item's or a dialog key's identifier, and the
+    // notification code.
+    virtual void onCommand(std::uint32_t id, std::uint32_t code) = 0;
+    // UDN_DELTAPOS from the up-down control `id`: its proposed change, always allowed.
+    virtual void onSpinnerDelta(std::uintptr_t id, int delta) = 0;
     virtual void onHotkey(std::uintptr_t id) = 0;
-    // The tray icon's callback message; lParam carries the mouse message.
-    virtual void onTrayNotification(std::intptr_t lParam) = 0;
+    // The tray icon's callback message, for the mouse messages that raise an event.
+    virtual void onTrayEvent(TrayEvent event) = 0;
     // The shell's registered "TaskbarCreated" message.
     virtual void onTaskbarCreated() = 0;
-    virtual void onTimer(Hwnd timerWindow, std::uintptr_t timerId) = 0;
-    // Left button pressed (true) or released (false) on a picture box.
-    virtual void onPictureButton(Hwnd picture, bool pressed, int x, int y, std::uint32_t keys) = 0;
+    // WM_TIMER of the timer control `id`, for the timer `timerId` set on it.
+    virtual void onTimer(std::uintptr_t id, std::uintptr_t timerId) = 0;
+    // Left button pressed (true) or released (false) on the picture box `id`.
+    virtual void onPictureButton(std::uintptr_t id, bool pressed) = 0;
     // WM_SETCURSOR for a window under the pointer; true when the program set the pointer.
     virtual bool onSetCursor(Hwnd window) = 0;
 };
@@ -247,3 +267,9 @@ public:
     virtual bool exitWindowsEx(std::uint32_t flags, std::uint32_t reason) = 0;
     virtual bool setSystemPowerState(bool suspend, bool force) = 0;
 };
+
+// The program's side of the process, defined by the program itself: its entry, which
+// the system's entry point calls on the GUI thread with the Win32 layer, and what it
+// does when memory runs out (the fatal error; it never returns).
+int programMain(Platform& platform);
+[[noreturn]] void programOutOfMemory();

@@ -5,25 +5,15 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/program.h"
 #include "platform/win32_platform.h"
 
 namespace {
 
-App* runningApp = nullptr;
-
 // Out of memory for a text or any other allocation: the program cannot go on.
-[[noreturn]] void outOfMemory() {
-    if (runningApp != nullptr) {
-        fatalError(*runningApp, "内存不足。");
-    }
-    std::abort();
-}
-
 void* allocate(std::size_t size) {
     void* memory = std::malloc(size != 0 ? size : 1);
     if (memory == nullptr) {
-        outOfMemory();
+        programOutOfMemory();
     }
     return memory;
 }
@@ -48,8 +38,4 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    static App app(win32Platform());
-    runningApp = &app;
-    return runProgram(app);
-}
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return programMain(win32Platform()); }

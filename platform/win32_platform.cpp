@@ -6,7 +6,6 @@
 #include "platform/win32_text.h"
 
 #include <windows.h>
-#include <windowsx.h>
 #include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -53,7 +52,7 @@ static_assert(win::OsVersionInfoASize == sizeof(OSVERSIONINFOA));
 static_assert(win::EwxPowerOff == EWX_POWEROFF && win::EwxForce == EWX_FORCE && win::EwxReboot == EWX_REBOOT);
 static_assert(win::ErrorNotAllAssigned == ERROR_NOT_ALL_ASSIGNED);
 static_assert(win::ModAlt == MOD_ALT && win::ModControl == MOD_CONTROL && win::ModShift == MOD_SHIFT);
-static_assert(win::VkLButton == VK_LBUTTON);
+static_assert(win::VkLButton == VK_LBUTTON && win::BnClicked == BN_CLICKED && win::IdCancel == IDCANCEL);
 static_assert(win::SmtoAbortIfHung == SMTO_ABORTIFHUNG && win::UdnDeltaPos == UDN_DELTAPOS);
 
 // Marks a stored text colour, so that black (0) is told apart from "no colour".
@@ -72,7 +71,8 @@ HANDLE toHandle(KernelHandle handle) { return reinterpret_cast<HANDLE>(static_ca
 KernelHandle fromHandle(HANDLE handle) { return static_cast<KernelHandle>(reinterpret_cast<std::uintptr_t>(handle)); }
 
 UINT taskbarCreatedMessage = 0;
-WNDPROC buttonWindowProc = nullptr;
+// The window procedure of the system's BUTTON class, which the program's own calls on.
+WNDPROC systemButtonProc = nullptr;
 
 // The events of the program's top-level window that `window` belongs to.
 WindowEvents* eventsOf(HWND window) {
@@ -96,10 +96,19 @@ LRESULT routeNotify(WindowEvents& events, LPARAM lParam) {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header->code == UDN_DELTAPOS) {
         const auto* change = reinterpret_cast<const NMUPDOWN*>(lParam);
-        events.onSpinnerDelta(fromHwnd(header->hwndFrom), change->iDelta);
+        events.onSpinnerDelta(header->idFrom, change->iDelta);
     }
     return 0;
 }
+
+// The tray icon's callback: lParam is the mouse message; other notifications raise nothing.
+void routeTrayNotification(WindowEvents& events, LPARAM lParam) {
+    if (const std::optional<TrayEvent> event = trayEventFor(lParam)) {
+        events.onTrayEvent(*event);
+    }
+}
+
+std::uintptr_t idOf(HWND control) { return static_cast<std::uintptr_t>(GetDlgCtrlID(control)); }
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -116,14 +125,14 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CLOSE: return events->onClose() ? DefWindowProcW(window, message, wParam, lParam) : 0;
     case WM_DESTROY: events->onDestroy(); PostQuitMessage(0); return 0;
     case WM_NCDESTROY: SetWindowLongPtrW(window, GWLP_USERDATA, 0); break;
-    case WM_COMMAND: events->onCommand(LOWORD(wParam), HIWORD(wParam), fromHwnd(reinterpret_cast<HWND>(lParam))); return 0;
+    case WM_COMMAND: events->onCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
     case WM_NOTIFY: return routeNotify(*events, lParam);
     case WM_HOTKEY: events->onHotkey(wParam); break;
     case WM_SETCURSOR: if (events->onSetCursor(fromHwnd(reinterpret_cast<HWND>(wParam)))) { return TRUE; } break;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: return colourControl(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    case TrayCallbackMessage: events->onTrayNotification(lParam); return 0;
+    case TrayCallbackMessage: routeTrayNotification(*events, lParam); return 0;
     default:
         if (message == taskbarCreatedMessage && taskbarCreatedMessage != 0) { events->onTaskbarCreated(); return 0; }
         break;
@@ -132,23 +141,33 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Group boxes hold controls of their own: pass what those report on to the main window.
-LRESULT CALLBACK groupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+bool isGroupBox(HWND window) { return (GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX; }
+
+// The program's BUTTON class: the system's buttons, and group boxes that hold controls
+// of their own. A group box passes what those report on to the main window, and paints
+// its inside: the button class leaves its background alone, and the main window clips
+// its children, so the inside of the frame would never be painted otherwise.
+LRESULT CALLBACK buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: return SendMessageW(GetAncestor(window, GA_ROOT), message, wParam, lParam);
-    case WM_ERASEBKGND: {
-        // The button class leaves its background alone, and the main window clips its
-        // children: without this the inside of the frame would never be painted.
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
-        return TRUE;
+    case WM_CTLCOLORBTN:
+        if (isGroupBox(window)) {
+            return SendMessageW(GetAncestor(window, GA_ROOT), message, wParam, lParam);
+        }
+        break;
+    case WM_ERASEBKGND:
+        if (isGroupBox(window)) {
+            RECT client;
+            GetClientRect(window, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+            return TRUE;
+        }
+        break;
+    default: break;
     }
-    default: return CallWindowProcW(buttonWindowProc, window, message, wParam, lParam);
-    }
+    return CallWindowProcW(systemButtonProc, window, message, wParam, lParam);
 }
 
 // Room for a label's caption; the labels hold one short line each.
@@ -202,8 +221,7 @@ LRESULT CALLBACK pictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
         if (events != nullptr) {
-            events->onPictureButton(fromHwnd(window), message == WM_LBUTTONDOWN, GET_X_LPARAM(lParam),
-                                    GET_Y_LPARAM(lParam), static_cast<std::uint32_t>(wParam));
+            events->onPictureButton(idOf(window), message == WM_LBUTTONDOWN);
         }
         return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
@@ -213,7 +231,7 @@ LRESULT CALLBACK pictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 LRESULT CALLBACK timerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER) {
         if (WindowEvents* events = eventsOf(window)) {
-            events->onTimer(fromHwnd(window), wParam);
+            events->onTimer(idOf(window), wParam);
         }
         return 0;
     }
@@ -232,6 +250,22 @@ void registerClass(const char* name, WNDPROC procedure, int extraBytes, HCURSOR 
     windowClass.hCursor = cursor;  // shared system cursor: never destroyed
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = className.get();
+    RegisterClassExW(&windowClass);
+}
+
+// Registers the program's BUTTON class for this module, under the system class's name:
+// windows the module creates of that class are the program's, every other is the system's.
+void registerButtonClass() {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    if (!GetClassInfoExW(nullptr, WC_BUTTONW, &windowClass)) {
+        return;
+    }
+    systemButtonProc = windowClass.lpfnWndProc;
+    windowClass.style &= ~static_cast<UINT>(CS_GLOBALCLASS);
+    windowClass.lpfnWndProc = buttonProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = WC_BUTTONW;
     RegisterClassExW(&windowClass);
 }
 
@@ -297,20 +331,16 @@ public:
         registerClass(windowclass::Label, labelProc, sizeof(LONG_PTR), arrow);
         registerClass(windowclass::Picture, pictureProc, 0, arrow);
         registerClass(windowclass::Timer, timerProc, 0, arrow);
+        registerButtonClass();
         taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     }
 
     Hwnd createWindowEx(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style, int x,
                         int y, int width, int height, Hwnd parent, std::uintptr_t controlId,
                         WindowEvents* events) override {
-        HWND window =
-            CreateWindowExW(exStyle, WideText(className).get(), WideText(title).get(), style, x, y, width, height,
-                            toHwnd(parent), reinterpret_cast<HMENU>(controlId), GetModuleHandleW(nullptr), events);
-        if (window != nullptr && (style & 0xF) == BS_GROUPBOX && lstrcmpiA(className, WC_BUTTONA) == 0) {
-            buttonWindowProc = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(groupBoxProc)));
-        }
-        return fromHwnd(window);
+        return fromHwnd(CreateWindowExW(exStyle, WideText(className).get(), WideText(title).get(), style, x, y, width,
+                                        height, toHwnd(parent), reinterpret_cast<HMENU>(controlId),
+                                        GetModuleHandleW(nullptr), events));
     }
     bool destroyWindow(Hwnd window) override { return DestroyWindow(toHwnd(window)) != FALSE; }
     bool showWindow(Hwnd window, int command) override { return ShowWindow(toHwnd(window), command) != FALSE; }

@@ -84,6 +84,8 @@ inline constexpr std::uint32_t MbSystemModal = 0x1000;
 inline constexpr std::uint32_t MbTaskModal = 0x2000;
 inline constexpr int IdOk = 1;
 inline constexpr int IdCancel = 2;
+// A button's notification that it was clicked.
+inline constexpr std::uint32_t BnClicked = 0;
 inline constexpr int IdYes = 6;
 inline constexpr int IdNo = 7;
 

@@ -1,7 +1,7 @@
 #include "power/power_action.h"
 
-#include "app/program.h"
 #include "common/message_box.h"
+#include "common/owned.h"
 
 namespace {
 
@@ -23,28 +23,28 @@ bool enableShutdownPrivilege(Platform& platform) {
     if (!onNtFamily(platform)) {
         return true;
     }
-    KernelHandle token = KernelHandle::none;
-    if (!platform.openProcessToken(platform.getCurrentProcess(), TokenAccess, token)) {
+    KernelHandle opened = KernelHandle::none;
+    if (!platform.openProcessToken(platform.getCurrentProcess(), TokenAccess, opened)) {
         return false;
     }
+    // Nothing needs the token after the adjustment: it goes when this step ends.
+    const OwnedKernelObject token(platform, opened);
     Luid shutdown{};
     platform.lookupPrivilegeValue(nullptr, ShutdownPrivilege, shutdown);
-    platform.adjustTokenPrivileges(token, shutdown, win::SePrivilegeEnabled);
+    platform.adjustTokenPrivileges(token.get(), shutdown, win::SePrivilegeEnabled);
     // AdjustTokenPrivileges succeeds even when the account lacks the privilege; only
-    // the last error tells (ERROR_NOT_ALL_ASSIGNED). Read it before anything else can
-    // overwrite it, then let the token go: nothing needs it afterwards.
-    const std::uint32_t error = platform.getLastError();
-    platform.closeHandle(token);
-    return error == NoError;
+    // the last error tells (ERROR_NOT_ALL_ASSIGNED). It is read before anything else can
+    // overwrite it.
+    return platform.getLastError() == NoError;
 }
 
 // The ExitWindowsEx request of a shut-down (asked for the version again), restart or
 // log-off.
 std::uint32_t exitWindowsFlags(Platform& platform, PowerAction action, bool force) {
     std::uint32_t flags = win::EwxLogoff;
-    if (action == poweraction::Shutdown) {
+    if (action == PowerAction::Shutdown) {
         flags = onNtFamily(platform) ? win::EwxPowerOff : win::EwxShutdown;
-    } else if (action == poweraction::Restart) {
+    } else if (action == PowerAction::Restart) {
         flags = win::EwxReboot;
     }
     return force ? flags | win::EwxForce : flags;
@@ -56,16 +56,12 @@ struct QuickCommand {
     const char* title;
 };
 
-constexpr QuickCommand QuickShutdown{poweraction::Shutdown, "是否执行快速关机？", "快速关机:"};
-constexpr QuickCommand QuickRestart{poweraction::Restart, "是否执行快速重启？", "快速重启:"};
-constexpr QuickCommand QuickLogOff{poweraction::LogOff, "是否执行快速注销？", "快速注销:"};
-constexpr QuickCommand QuickSuspend{poweraction::Suspend, "是否执行快速休眠？", "快速休眠:"};
-
-void runQuickCommand(App& app, const QuickCommand& command) {
-    if (showMessageBox(app.platform, command.question, command.title, win::MbYesNo) == win::IdYes) {
-        performPowerAction(app.platform, command.action, true);
-    }
-}
+constexpr QuickCommand QuickCommands[] = {
+    {PowerAction::Shutdown, "是否执行快速关机？", "快速关机:"},
+    {PowerAction::Restart, "是否执行快速重启？", "快速重启:"},
+    {PowerAction::LogOff, "是否执行快速注销？", "快速注销:"},
+    {PowerAction::Suspend, "是否执行快速休眠？", "快速休眠:"},
+};
 
 }  // namespace
 
@@ -74,18 +70,21 @@ bool performPowerAction(Platform& platform, PowerAction action, bool force) {
         return false;
     }
     switch (action) {
-    case poweraction::Shutdown:
-    case poweraction::Restart:
-    case poweraction::LogOff:
+    case PowerAction::Shutdown:
+    case PowerAction::Restart:
+    case PowerAction::LogOff:
         return platform.exitWindowsEx(exitWindowsFlags(platform, action, force), NoShutdownReason);
-    case poweraction::Suspend: return platform.setSystemPowerState(true, force);
-    default:
-        // Not one of the four actions: nothing is requested.
-        return false;
+    case PowerAction::Suspend: return platform.setSystemPowerState(true, force);
     }
+    // Not one of the four actions: nothing is requested.
+    return false;
 }
 
-void quickShutdown(App& app) { runQuickCommand(app, QuickShutdown); }
-void quickRestart(App& app) { runQuickCommand(app, QuickRestart); }
-void quickLogOff(App& app) { runQuickCommand(app, QuickLogOff); }
-void quickSuspend(App& app) { runQuickCommand(app, QuickSuspend); }
+void runQuickCommand(Platform& platform, PowerAction action) {
+    for (const QuickCommand& command : QuickCommands) {
+        if (command.action == action &&
+            showMessageBox(platform, command.question, command.title, win::MbYesNo) == win::IdYes) {
+            performPowerAction(platform, command.action, true);
+        }
+    }
+}

@@ -3,15 +3,12 @@
 #include <array>
 #include <cstring>
 
-#include "app/program.h"
-#include "common/control_properties.h"
 #include "common/message_box.h"
+#include "common/owned.h"
 #include "power/power_action.h"
 
 namespace {
 
-constexpr const char* IdleCaption = "执行任务";
-constexpr const char* ArmedCaption = "取消任务";
 constexpr const char* MissingTimeText = "任务执行的时间请填写完整，否则不能执行计划。";
 constexpr const char* MissingTimeTitle = "任务时间填写不完整";
 constexpr const char* MissingActionText = "任务目标没选择，请选择个任务的目标！";
@@ -39,34 +36,27 @@ constexpr unsigned char FirstStarTrail = 0xEE;
 constexpr unsigned char SecondStarTrail = 0xEF;
 
 constexpr std::uint32_t DecimalBase = 10;
-// "%.13g" of a 32-bit value, its sign and the NUL fit with room to spare.
 
-constexpr std::array<Control, 3> TimeFields{Control::编辑框_时, Control::编辑框_分, Control::编辑框_秒};
-
-struct SpinnerBinding {
-    Control spinner;
-    Control field;
+// How far each field's spinner steps it: up while the value is at most the first
+// bound, down while it is at least the second.
+struct StepBounds {
     int upWhileAtMost;
     int downWhileAtLeast;
 };
 
-constexpr std::array<SpinnerBinding, 3> Spinners{{
-    {Control::调节器1, Control::编辑框_时, 22, 1},
-    {Control::调节器2, Control::编辑框_分, 58, 1},
-    {Control::调节器3, Control::编辑框_秒, 58, 1},
-}};
+constexpr std::array<StepBounds, TimeFieldCount> FieldBounds{{{22, 1}, {58, 1}, {58, 1}}};
 
+// The action of each radio button, in their order, and the message its worker shows.
 struct WorkerRow {
-    Control radio;
     PowerAction action;
     const char* message;
 };
 
-constexpr std::array<WorkerRow, 4> WorkerRows{{
-    {Control::单选框1, poweraction::Shutdown, "关机"},
-    {Control::单选框2, poweraction::Restart, "重启"},
-    {Control::单选框3, poweraction::LogOff, "注销"},
-    {Control::单选框4, poweraction::Suspend, "休眠"},
+constexpr std::array<WorkerRow, ActionCount> WorkerRows{{
+    {PowerAction::Shutdown, "关机"},
+    {PowerAction::Restart, "重启"},
+    {PowerAction::LogOff, "注销"},
+    {PowerAction::Suspend, "休眠"},
 }};
 
 // Full-width ASCII, the ideographic space, the wave dash and the two stars become their
@@ -114,28 +104,6 @@ std::int32_t toSigned(std::uint32_t bits) {
     return -static_cast<std::int32_t>(~bits) - 1;
 }
 
-Hwnd handleOf(App& app, Control control) { return app.main.handle(control); }
-
-void writeField(App& app, Control field, const char* text) {
-    writeText(app.platform, handleOf(app, field), controlId(field), text);
-}
-
-// The time of day the fields name, or none when a field is out of range (such a task
-// never fires). An empty field counts as 0.
-std::optional<int> targetTimeOfDay(App& app) {
-    std::array<std::int32_t, TimeFields.size()> values{};
-    for (std::size_t i = 0; i < TimeFields.size(); ++i) {
-        const Text text = readText(app.platform, handleOf(app, TimeFields[i]));
-        values[i] = textToInteger(text.get());
-    }
-    const auto [hour, minute, second] = values;
-    if (hour < 0 || hour >= HoursPerDay || minute < 0 || minute >= MinutesPerHour || second < 0 ||
-        second >= SecondsPerMinute) {
-        return std::nullopt;
-    }
-    return hour * SecondsPerHour + minute * SecondsPerMinute + second;
-}
-
 int timeOfDay(const LocalTime& time) {
     return time.hour * SecondsPerHour + time.minute * SecondsPerMinute + time.second;
 }
@@ -143,69 +111,23 @@ int timeOfDay(const LocalTime& time) {
 // Seconds from `from` forward to `to` on the clock face of one day.
 int secondsForward(int from, int to) { return ((to - from) % SecondsPerDay + SecondsPerDay) % SecondsPerDay; }
 
-// The body of a task worker: carries out the checked action and names it. Runs on a
-// thread of its own; the radio buttons are read when it runs, not at the tick.
-void runTaskWorker(void* context) {
-    App& app = *static_cast<App*>(context);
-    for (const WorkerRow& row : WorkerRows) {
-        if (readChecked(app.platform, handleOf(app, row.radio))) {
-            performPowerAction(app.platform, row.action, true);
-            showMessageBox(app.platform, row.message, nullptr, win::MbOk);
-        }
-    }
-}
-
-void startTaskWorker(App& app) {
-    const KernelHandle worker = app.platform.createThread(runTaskWorker, &app);
-    if (worker != KernelHandle::none) {
-        app.platform.closeHandle(worker);
-    }
-}
-
-void setTaskPeriod(App& app, int period) {
-    writePeriod(app.platform, handleOf(app, Control::任务时钟), app.main.state(Control::任务时钟), period);
-}
-
-void writeTaskCaption(App& app, const char* caption) {
-    writeCaption(app.platform, handleOf(app, Control::按钮1), caption, false);
-}
-
-bool anyTimeFieldEmpty(App& app) {
-    for (const Control field : TimeFields) {
-        const Text text = readText(app.platform, handleOf(app, field));
-        if (compareTexts(text.get(), "") == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool anyActionChosen(App& app) {
-    for (const WorkerRow& row : WorkerRows) {
-        if (readChecked(app.platform, handleOf(app, row.radio))) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
-bool advanceTaskClock(ScheduledTask& task, int now, std::optional<int> target) {
-    const int sincePrevious = task.ticked ? secondsForward(task.previousTick, now) : SecondsPerDay;
+bool advanceTaskClock(TaskClock& clock, int now, std::optional<int> target) {
+    const int sincePrevious = clock.ticked ? secondsForward(clock.previousTick, now) : SecondsPerDay;
     bool fires = false;
     if (target.has_value()) {
         if (sincePrevious <= CatchUpSeconds) {
             // The seconds after the previous tick, up to and including this one; empty
             // when both ticks fall in the same second.
-            const int toTarget = secondsForward(task.previousTick, *target);
+            const int toTarget = secondsForward(clock.previousTick, *target);
             fires = toTarget >= 1 && toTarget <= sincePrevious;
         } else {
             fires = *target == now;
         }
     }
-    task.ticked = true;
-    task.previousTick = now;
+    clock.ticked = true;
+    clock.previousTick = now;
     return fires;
 }
 
@@ -239,48 +161,97 @@ Text integerToText(std::int64_t value) {
     return text;
 }
 
-void onSpinnerAdjusted(App& app, Control spinner, int direction) {
-    for (const SpinnerBinding& binding : Spinners) {
-        if (binding.spinner != spinner) {
-            continue;
-        }
-        const Text text = readText(app.platform, handleOf(app, binding.field));
-        const std::int64_t value = textToInteger(text.get());
-        if (direction > 0 && value <= binding.upWhileAtMost) {
-            writeField(app, binding.field, integerToText(value + 1).get());
-        } else if (direction < 0 && value >= binding.downWhileAtLeast) {
-            writeField(app, binding.field, integerToText(value - 1).get());
-        }
-        return;
+ScheduledTask::ScheduledTask(Platform& platform, const TaskControls& controls)
+    : platform_(platform), controls_(controls), timer_{controls.timer, 0} {}
+
+void ScheduledTask::onSpinnerAdjusted(TimeField field, int direction) {
+    const auto index = static_cast<std::size_t>(field);
+    const EditControl& edit = controls_.fields[index];
+    const StepBounds& bounds = FieldBounds[index];
+    const std::int64_t value = textToInteger(readText(platform_, edit.window).get());
+    if (direction > 0 && value <= bounds.upWhileAtMost) {
+        writeText(platform_, edit.window, edit.id, integerToText(value + 1).get());
+    } else if (direction < 0 && value >= bounds.downWhileAtLeast) {
+        writeText(platform_, edit.window, edit.id, integerToText(value - 1).get());
     }
 }
 
-void onTaskButtonClicked(App& app) {
-    const Text caption = readText(app.platform, handleOf(app, Control::按钮1));
-    if (compareTexts(caption.get(), ArmedCaption) == 0) {
-        app.task = ScheduledTask{};
-        setTaskPeriod(app, StoppedPeriod);
-        writeTaskCaption(app, IdleCaption);
+void ScheduledTask::onButtonClicked() {
+    const Text caption = readText(platform_, controls_.button);
+    if (compareTexts(caption.get(), TaskArmedCaption) == 0) {
+        clock_ = TaskClock{};
+        setPeriod(StoppedPeriod);
+        setCaption(TaskIdleCaption);
         return;
     }
-    if (anyTimeFieldEmpty(app)) {
-        showMessageBox(app.platform, MissingTimeText, MissingTimeTitle, win::MbIconInformation);
+    if (anyTimeFieldEmpty()) {
+        showMessageBox(platform_, MissingTimeText, MissingTimeTitle, win::MbIconInformation);
         return;
     }
-    if (!anyActionChosen(app)) {
-        showMessageBox(app.platform, MissingActionText, MissingActionTitle, win::MbIconInformation);
+    if (!anyActionChosen()) {
+        showMessageBox(platform_, MissingActionText, MissingActionTitle, win::MbIconInformation);
         return;
     }
     // Armed only once the box is dismissed: a target that went by meanwhile waits a day.
-    showMessageBox(app.platform, ArmedText, ArmedTitle, win::MbOk);
-    app.task = ScheduledTask{};
-    setTaskPeriod(app, TaskPeriodMs);
-    writeTaskCaption(app, ArmedCaption);
+    showMessageBox(platform_, ArmedText, ArmedTitle, win::MbOk);
+    clock_ = TaskClock{};
+    setPeriod(TaskPeriodMs);
+    setCaption(TaskArmedCaption);
 }
 
-void onTaskTimerTick(App& app) {
-    const int now = timeOfDay(app.platform.getLocalTime());
-    if (advanceTaskClock(app.task, now, targetTimeOfDay(app))) {
-        startTaskWorker(app);
+void ScheduledTask::onTimerTick() {
+    const int now = timeOfDay(platform_.getLocalTime());
+    if (advanceTaskClock(clock_, now, targetTimeOfDay())) {
+        // The worker runs at once; its handle is not needed afterwards.
+        const OwnedKernelObject worker(platform_, platform_.createThread(runWorker, this));
     }
 }
+
+// The body of a task worker: carries out the checked action and names it. Runs on a
+// thread of its own; the radio buttons are read when it runs, not at the tick.
+void ScheduledTask::runWorker(void* context) {
+    const ScheduledTask& task = *static_cast<const ScheduledTask*>(context);
+    for (std::size_t i = 0; i < ActionCount; ++i) {
+        if (readChecked(task.platform_, task.controls_.radios[i])) {
+            performPowerAction(task.platform_, WorkerRows[i].action, true);
+            showMessageBox(task.platform_, WorkerRows[i].message, nullptr, win::MbOk);
+        }
+    }
+}
+
+// The time of day the fields name, or none when a field is out of range (such a task
+// never fires). An empty field counts as 0.
+std::optional<int> ScheduledTask::targetTimeOfDay() {
+    std::array<std::int32_t, TimeFieldCount> values{};
+    for (std::size_t i = 0; i < TimeFieldCount; ++i) {
+        values[i] = textToInteger(readText(platform_, controls_.fields[i].window).get());
+    }
+    const auto [hour, minute, second] = values;
+    if (hour < 0 || hour >= HoursPerDay || minute < 0 || minute >= MinutesPerHour || second < 0 ||
+        second >= SecondsPerMinute) {
+        return std::nullopt;
+    }
+    return hour * SecondsPerHour + minute * SecondsPerMinute + second;
+}
+
+bool ScheduledTask::anyTimeFieldEmpty() {
+    for (const EditControl& field : controls_.fields) {
+        if (compareTexts(readText(platform_, field.window).get(), "") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ScheduledTask::anyActionChosen() {
+    for (const Hwnd radio : controls_.radios) {
+        if (readChecked(platform_, radio)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScheduledTask::setPeriod(int period) { writePeriod(platform_, timer_, period); }
+
+void ScheduledTask::setCaption(const char* caption) { writeCaption(platform_, controls_.button, caption, false); }

@@ -2,13 +2,18 @@
 // The scheduled task: the time fields, their spinners, the arm/disarm button and the
 // task timer's tick.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
-#include "app/main_window.h"
+#include "common/control_properties.h"
 #include "common/text.h"
+#include "platform/platform.h"
 
-struct App;
+// The caption of the task button while idle and while armed; the button decides by it.
+inline constexpr const char* TaskIdleCaption = "执行任务";
+inline constexpr const char* TaskArmedCaption = "取消任务";
 
 // Times of day are counted in seconds from midnight.
 inline constexpr int SecondsPerDay = 24 * 60 * 60;
@@ -20,7 +25,7 @@ inline constexpr int CatchUpSeconds = 5;
 
 // What the armed task remembers between ticks: the time of day of its previous tick.
 // Cleared whenever the task is armed or disarmed.
-struct ScheduledTask {
+struct TaskClock {
     bool ticked = false;
     int previousTick = 0;
 };
@@ -31,14 +36,52 @@ struct ScheduledTask {
 // Each occurrence of the target fires once: a second tick within the same second does
 // not fire again, and the first tick after arming fires only on an exact match.
 // Remembers `now` as the previous tick.
-bool advanceTaskClock(ScheduledTask& task, int now, std::optional<int> target);
+bool advanceTaskClock(TaskClock& clock, int now, std::optional<int> target);
 
 // Full-width forms folded to ASCII, then a C-style decimal parse with 32-bit wrap-around.
 std::int32_t textToInteger(const char* text);
 // Plain decimal, no leading zeros.
 Text integerToText(std::int64_t value);
 
-// A spinner's adjusted event: +1 for the upper arrow, -1 for the lower.
-void onSpinnerAdjusted(App& app, Control spinner, int direction);
-void onTaskButtonClicked(App& app);
-void onTaskTimerTick(App& app);
+enum class TimeField { Hour, Minute, Second };
+inline constexpr std::size_t TimeFieldCount = 3;
+inline constexpr std::size_t ActionCount = 4;
+
+// An edit box: its window, and the identifier it reports changes with.
+struct EditControl {
+    Hwnd window = Hwnd::none;
+    std::uintptr_t id = 0;
+};
+
+// The controls the task works on, handed over once the window is built.
+struct TaskControls {
+    std::array<EditControl, TimeFieldCount> fields;  // hour, minute, second
+    std::array<Hwnd, ActionCount> radios;            // shut down, restart, log off, suspend
+    Hwnd button = Hwnd::none;
+    Hwnd timer = Hwnd::none;
+};
+
+class ScheduledTask {
+public:
+    ScheduledTask(Platform& platform, const TaskControls& controls);
+    ScheduledTask(const ScheduledTask&) = delete;
+    ScheduledTask& operator=(const ScheduledTask&) = delete;
+
+    // A spinner's adjusted event: +1 for the upper arrow, -1 for the lower.
+    void onSpinnerAdjusted(TimeField field, int direction);
+    void onButtonClicked();
+    void onTimerTick();
+
+private:
+    static void runWorker(void* context);
+    std::optional<int> targetTimeOfDay();
+    bool anyTimeFieldEmpty();
+    bool anyActionChosen();
+    void setPeriod(int period);
+    void setCaption(const char* caption);
+
+    Platform& platform_;
+    TaskControls controls_;
+    Timer timer_;
+    TaskClock clock_;
+};

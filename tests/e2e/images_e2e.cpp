@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/tray.h"
+#include "common/icon_file.h"
 #include "common/cursor_file.h"
 #include "common/images.h"
 #include "platform/win32_platform.h"

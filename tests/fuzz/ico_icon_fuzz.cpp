@@ -2,7 +2,7 @@
 // and every block it hands to the system lies entirely inside them. Whether the system
 // takes a block is drawn from the input too, so both of the recipe's calls are reached.
 
-#include "app/tray.h"
+#include "common/icon_file.h"
 #include "fuzz_check.h"
 #include "inert_platform.h"
 

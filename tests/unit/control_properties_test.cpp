@@ -48,7 +48,7 @@ TEST_F(Properties, ALabelIsInvalidatedWithItsNewCaption) {
 }
 
 TEST_F(Properties, PeriodRestartsOnlyOnAChange) {
-    ControlState state;
+    Timer state{timer, 0};
     struct Step {
         int period;
         std::vector<std::string> calls;
@@ -65,7 +65,7 @@ TEST_F(Properties, PeriodRestartsOnlyOnAChange) {
     };
     for (const Step& step : steps) {
         fake.clearCalls();
-        writePeriod(fake, timer, state, step.period);
+        writePeriod(fake, state, step.period);
         EXPECT_EQ(fake.calls(), step.calls) << step.period;
         EXPECT_EQ(state.period, step.stored);
     }
@@ -95,7 +95,8 @@ namespace {
 class PointerAndPicture : public ::testing::Test {
 protected:
     FakePlatform fake;
-    ControlState state;
+    OwnedCursor pointer{fake};
+    OwnedIcon shown{fake};
     Hwnd picture = fake.addWindow(FakeWindow{"TavikPicture", "", Hwnd::none, 0, 0, 105, {}, true});
 };
 
@@ -104,10 +105,10 @@ using PictureProperty = PointerAndPicture;
 
 TEST_F(MousePointerProperty, CursorBytesGiveACursorAndThePointerIsSetInPlace) {
     fake.cursor = Point{123, 45};
-    writeMousePointer(fake, picture, state, targetImage);
-    ASSERT_NE(state.cursor, IconHandle::none);
+    writeMousePointer(fake, picture, pointer, targetImage);
+    ASSERT_NE(pointer.get(), IconHandle::none);
     const std::vector<std::string> expected = {
-        "CreateIconFromResourceEx(4268, FALSE, 0x30000, 32, 32, 0x0, hotspot 8,6) = " + show(state.cursor),
+        "CreateIconFromResourceEx(4268, FALSE, 0x30000, 32, 32, 0x0, hotspot 8,6) = " + show(pointer.get()),
         "GetCursorPos()",
         "SetCursorPos(123, 45)",
     };
@@ -115,19 +116,19 @@ TEST_F(MousePointerProperty, CursorBytesGiveACursorAndThePointerIsSetInPlace) {
 }
 
 TEST_F(MousePointerProperty, ANewPointerDestroysTheOldOneAndEmptyBytesRemoveIt) {
-    writeMousePointer(fake, picture, state, targetImage);
-    const IconHandle target = state.cursor;
+    writeMousePointer(fake, picture, pointer, targetImage);
+    const IconHandle target = pointer.get();
     fake.clearCalls();
-    writeMousePointer(fake, picture, state, arrowImage);
-    const IconHandle arrow = state.cursor;
+    writeMousePointer(fake, picture, pointer, arrowImage);
+    const IconHandle arrow = pointer.get();
     ASSERT_NE(arrow, IconHandle::none);
     EXPECT_NE(arrow, target);
     EXPECT_EQ(fake.callsNamed("DestroyCursor"), std::vector<std::string>{"DestroyCursor(" + show(target) + ")"});
     EXPECT_EQ(fake.liveIcons(), 1U);
 
     fake.clearCalls();
-    writeMousePointer(fake, picture, state, ByteSet{});
-    EXPECT_EQ(state.cursor, IconHandle::none);
+    writeMousePointer(fake, picture, pointer, ByteSet{});
+    EXPECT_EQ(pointer.get(), IconHandle::none);
     EXPECT_TRUE(fake.callsNamed("CreateIconFromResourceEx").empty());
     EXPECT_EQ(fake.callsNamed("DestroyCursor"), std::vector<std::string>{"DestroyCursor(" + show(arrow) + ")"});
     EXPECT_EQ(fake.callsNamed("SetCursorPos").size(), 1U) << "removing a pointer shows at once too";
@@ -135,19 +136,19 @@ TEST_F(MousePointerProperty, ANewPointerDestroysTheOldOneAndEmptyBytesRemoveIt) 
 }
 
 TEST_F(MousePointerProperty, UnusableBytesLeaveNoPointerButStillFreeTheOldOne) {
-    writeMousePointer(fake, picture, state, targetImage);
-    const IconHandle old = state.cursor;
+    writeMousePointer(fake, picture, pointer, targetImage);
+    const IconHandle old = pointer.get();
     const unsigned char notACursor[30] = {0, 0, 1, 0, 1, 0};
-    writeMousePointer(fake, picture, state, ByteSet{notACursor, sizeof notACursor});
-    EXPECT_EQ(state.cursor, IconHandle::none);
+    writeMousePointer(fake, picture, pointer, ByteSet{notACursor, sizeof notACursor});
+    EXPECT_EQ(pointer.get(), IconHandle::none);
     EXPECT_EQ(fake.callsNamed("DestroyCursor"), std::vector<std::string>{"DestroyCursor(" + show(old) + ")"});
     EXPECT_EQ(fake.liveIcons(), 0U);
 }
 
 TEST_F(MousePointerProperty, AControlWithoutAWindowIsNotNudged) {
     fake.window(picture).destroyed = true;
-    writeMousePointer(fake, picture, state, targetImage);
-    EXPECT_NE(state.cursor, IconHandle::none);
+    writeMousePointer(fake, picture, pointer, targetImage);
+    EXPECT_NE(pointer.get(), IconHandle::none);
     EXPECT_TRUE(fake.callsNamed("GetCursorPos").empty());
     EXPECT_TRUE(fake.callsNamed("SetCursorPos").empty());
 }
@@ -158,15 +159,18 @@ TEST(MousePointerPropertyOnScreen, SetCursorIsAnsweredOnlyForControlsWithAPointe
     FakePlatform fake;
     App app(fake);
     buildMainWindow(app);
-    const Hwnd picture = app.main.handle(Control::图片框1);
-    const Hwnd titleBox = app.main.handle(Control::编辑框_标题);
+    const Hwnd picture = app.main[Control::图片框1];
+    const Hwnd titleBox = app.main[Control::编辑框_标题];
     fake.clearCalls();
 
     EXPECT_FALSE(app.onSetCursor(picture)) << "no pointer of its own at start";
     EXPECT_TRUE(fake.callsNamed("SetCursor").empty());
 
-    writeMousePointer(fake, picture, app.main.state(Control::图片框1), arrowImage);
-    const IconHandle arrow = app.main.state(Control::图片框1).cursor;
+    // After a pick the picture box's own pointer is the arrow.
+    app.onPictureButton(controlId(Control::图片框1), true);
+    app.onPictureButton(controlId(Control::图片框1), false);
+    const IconHandle arrow = app.hider->picker().pointer();
+    ASSERT_NE(arrow, IconHandle::none);
     fake.clearCalls();
     EXPECT_TRUE(app.onSetCursor(picture));
     EXPECT_FALSE(app.onSetCursor(titleBox));
@@ -176,12 +180,12 @@ TEST(MousePointerPropertyOnScreen, SetCursorIsAnsweredOnlyForControlsWithAPointe
 }
 
 TEST_F(PictureProperty, ShowsTheNewImageThenFreesTheOldAndRepaints) {
-    writePicture(fake, picture, state, targetImage);
-    const IconHandle first = state.picture;
+    writePicture(fake, picture, shown, targetImage);
+    const IconHandle first = shown.get();
     ASSERT_NE(first, IconHandle::none);
     fake.clearCalls();
-    writePicture(fake, picture, state, arrowImage);
-    const IconHandle second = state.picture;
+    writePicture(fake, picture, shown, arrowImage);
+    const IconHandle second = shown.get();
     ASSERT_NE(second, IconHandle::none);
     const std::vector<std::string> expected = {
         "CreateIconFromResourceEx(744, TRUE, 0x30000, 32, 32, 0x0) = " + show(second),
@@ -195,14 +199,14 @@ TEST_F(PictureProperty, ShowsTheNewImageThenFreesTheOldAndRepaints) {
 }
 
 TEST_F(PictureProperty, TheEmptyPictureBlanksTheBox) {
-    writePicture(fake, picture, state, targetImage);
-    const IconHandle shown = state.picture;
+    writePicture(fake, picture, shown, targetImage);
+    const IconHandle before = shown.get();
     fake.clearCalls();
-    writePicture(fake, picture, state, emptyPicture);
-    EXPECT_EQ(state.picture, IconHandle::none);
+    writePicture(fake, picture, shown, emptyPicture);
+    EXPECT_EQ(shown.get(), IconHandle::none);
     const std::vector<std::string> expected = {
         "SetPictureIcon(" + show(picture) + ", @0)",
-        "DestroyIcon(" + show(shown) + ")",
+        "DestroyIcon(" + show(before) + ")",
         "InvalidateRect(" + show(picture) + ", TRUE)",
         "UpdateWindow(" + show(picture) + ")",
     };

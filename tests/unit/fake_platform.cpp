@@ -57,6 +57,15 @@ std::string show(KernelHandle handle) {
 
 FakePlatform::FakePlatform() = default;
 
+std::optional<std::int32_t> exitCodeOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ProcessExit& exit) {
+        return static_cast<std::int32_t>(exit.code);
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> FakePlatform::callsNamed(const std::string& name) const {
     std::vector<std::string> found;
     for (const std::string& call : calls_) {
@@ -331,6 +340,9 @@ void FakePlatform::setPictureIcon(Hwnd picture, IconHandle icon) {
 bool FakePlatform::setTimer(Hwnd handle, std::uintptr_t id, std::uint32_t periodMs) {
     record("SetTimer(" + show(handle) + ", " + std::to_string(id) + ", " + std::to_string(periodMs) + ")");
     timers_.insert({static_cast<std::uintptr_t>(handle), id});
+    if (onSetTimer) {
+        onSetTimer(handle);
+    }
     return true;
 }
 

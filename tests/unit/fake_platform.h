@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,6 +20,9 @@
 struct ProcessExit {
     std::uint32_t code;
 };
+
+// The exit code `action` ended the process with, or nothing when it returned.
+std::optional<std::int32_t> exitCodeOf(const std::function<void()>& action);
 
 struct FakeWindow {
     std::string className;
@@ -97,6 +101,8 @@ public:
     // The left button as GetKeyState reports it; what the pump handles from the queue.
     bool leftButtonDown = true;
     std::function<void()> onPump;
+    // Called once a timer is set, as if it ticked at once.
+    std::function<void(Hwnd timer)> onSetTimer;
 
     Hwnd addWindow(FakeWindow window);
     FakeWindow& window(Hwnd handle);

@@ -4,19 +4,25 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "fake_platform.h"
 
 namespace {
 
-const std::string HideCaption = "隐藏窗口";
-const std::string ShowCaption = "显示窗口";
-constexpr std::uint32_t HideMenuCommand = MenuCommandBase + 3;
-constexpr std::uint32_t ShowMenuCommand = MenuCommandBase + 4;
-constexpr std::uint32_t ButtonClicked = 0;
+constexpr std::uintptr_t TitleBoxId = 106;
+
+// The program's fatal error as the feature sees it: the message, then the end.
+class RecordedFatalError final : public FatalError {
+public:
+    [[noreturn]] void fail(const char* message) override {
+        messages.emplace_back(message);
+        throw ProcessExit{static_cast<std::uint32_t>(-1)};
+    }
+    std::vector<std::string> messages;
+};
 
 // ------------------------------------------------------------------ registerHotkey
 
@@ -66,41 +72,64 @@ TEST(RegisterHotkey, IssuesIdsInSequenceAndAFailureUsesUpItsId) {
     EXPECT_EQ(fake.callsNamed("RegisterHotKey"), expected);
 }
 
-// ------------------------------------------------------------------ the program's hotkeys
+// ------------------------------------------------------------------ hiding alone
 
 class HideShow : public ::testing::Test {
 public:  // the case tables' triggers use the helpers
     FakePlatform fake;
-    App app{fake};
+    RecordedFatalError fatal;
+    Hwnd main = Hwnd::none;
+    Hwnd label = Hwnd::none;
+    Hwnd picture = Hwnd::none;
+    Hwnd titleBox = Hwnd::none;
+    Hwnd button = Hwnd::none;
     Hwnd other = Hwnd::none;
+    std::optional<WindowHider> hider;
     std::vector<std::string> boxes;
 
-    void SetUp() override {
+    Hwnd add(const char* className, const std::string& text, Hwnd parent, std::uintptr_t id = 0) {
         FakeWindow window;
-        window.text = "Other Program";
+        window.className = className;
+        window.text = text;
+        window.parent = parent;
+        window.id = id;
         window.visible = true;
-        other = fake.addWindow(window);
+        return fake.addWindow(window);
+    }
+
+    void SetUp() override {
+        main = add("TavikMainWindow", "Tavik小助手", Hwnd::none);
+        label = add("TavikLabel", "", main, 100);
+        picture = add("TavikPicture", "", main, 105);
+        titleBox = add("EDIT", "", main, TitleBoxId);
+        button = add("BUTTON", HideCaption, main, 107);
+        other = add("OtherClass", "Other Program", Hwnd::none);
         fake.onMessageBox = [this](const std::string& text, const std::string& title, std::uint32_t style) {
             boxes.push_back(text + " | " + title + " | " + hex(style));
         };
     }
 
+    // Makes the feature and registers its hotkeys, as the created event does.
     void build() {
-        buildMainWindow(app);
+        hider.emplace(fake, HideControls{picture, titleBox, TitleBoxId, button}, fatal);
+        hider->registerHotkeys(main, label);
         fake.clearCalls();
     }
 
-    void typeTitle(const std::string& title) { fake.window(app.main.handle(Control::编辑框_标题)).text = title; }
-    std::string caption() { return fake.window(app.main.handle(Control::按钮_隐藏)).text; }
-    void setCaption(const std::string& text) { fake.window(app.main.handle(Control::按钮_隐藏)).text = text; }
+    void typeTitle(const std::string& title) { fake.window(titleBox).text = title; }
+    std::string caption() { return fake.window(button).text; }
+    void setCaption(const std::string& text) { fake.window(button).text = text; }
     bool otherVisible() { return fake.window(other).visible; }
 
-    void clickButton() {
-        app.onCommand(static_cast<std::uint32_t>(controlId(Control::按钮_隐藏)), ButtonClicked,
-                      app.main.handle(Control::按钮_隐藏));
+    void clickButton() { hider->onButtonClicked(); }
+    void hideItem() { hider->hideFromMenu(); }
+    void showItem() { hider->showFromMenu(); }
+    // WM_HOTKEY: the ids issued raise the notification control's feedback event.
+    void hotkey(std::uintptr_t id) {
+        if (hider->hotkeyNotification(id) != Hwnd::none) {
+            hider->onHotkeyFeedback(static_cast<int>(id), 0);
+        }
     }
-    void menu(std::uint32_t command) { app.onCommand(command, 0, Hwnd::none); }
-    void hotkey(std::uintptr_t id) { app.onHotkey(id); }
 
     std::vector<std::string> windowCalls() {
         std::vector<std::string> found = fake.callsNamed("FindWindowA");
@@ -111,23 +140,25 @@ public:  // the case tables' triggers use the helpers
     }
 };
 
-TEST_F(HideShow, StartRegistersAltZThenAltXForTheMainWindowNotifyingTheClockLabel) {
-    buildMainWindow(app);
-    EXPECT_EQ(app.hideHotkeyId, 33001);
-    EXPECT_EQ(app.showHotkeyId, 33002);
+TEST_F(HideShow, RegistersAltZThenAltXForTheOwnerNotifyingTheGivenControl) {
+    hider.emplace(fake, HideControls{picture, titleBox, TitleBoxId, button}, fatal);
+    hider->registerHotkeys(main, label);
+    EXPECT_EQ(hider->hideHotkeyId(), 33001);
+    EXPECT_EQ(hider->showHotkeyId(), 33002);
     const std::vector<std::string> expected = {
-        "RegisterHotKey(" + show(app.main.window) + ", 33001, 0x1, 0x5A)",
-        "RegisterHotKey(" + show(app.main.window) + ", 33002, 0x1, 0x58)",
+        "RegisterHotKey(" + show(main) + ", 33001, 0x1, 0x5A)",
+        "RegisterHotKey(" + show(main) + ", 33002, 0x1, 0x58)",
     };
     EXPECT_EQ(fake.callsNamed("RegisterHotKey"), expected);
-    EXPECT_EQ(show(app.hotkeys.notifyControl), show(app.main.handle(Control::标签1)));
+    EXPECT_EQ(hider->hotkeyNotification(33001), label);
+    EXPECT_EQ(hider->hotkeyNotification(33002), label);
 }
 
 TEST_F(HideShow, AltZHeldElsewhereLeavesAltXWorkingWithItsOwnIdAndReportsNothing) {
     fake.takenHotkeys.insert({win::ModAlt, VirtualKeyZ});
     build();
-    EXPECT_EQ(app.hideHotkeyId, 0);
-    EXPECT_EQ(app.showHotkeyId, 33002);
+    EXPECT_EQ(hider->hideHotkeyId(), 0);
+    EXPECT_EQ(hider->showHotkeyId(), 33002);
     EXPECT_TRUE(boxes.empty());
 
     typeTitle("Other Program");
@@ -173,7 +204,7 @@ TEST_F(HideShow, HotkeysHideAndShowTheTitledWindow) {
 TEST_F(HideShow, BindsFindWindowAndShowWindowBeforeTheFirstLookup) {
     build();
     typeTitle("Other Program");
-    menu(HideMenuCommand);
+    hideItem();
     const std::vector<std::string>& calls = fake.calls();
     const auto bind = std::find(calls.begin(), calls.end(), "BindByName()");
     const auto find = std::find(calls.begin(), calls.end(), "FindWindowA(null, Other Program)");
@@ -186,15 +217,10 @@ TEST_F(HideShow, FailingToBindIsFatal) {
     build();
     fake.bindSucceeds = false;
     typeTitle("Other Program");
-    try {
-        menu(HideMenuCommand);
-        FAIL() << "the program went on";
-    } catch (const ProcessExit& exit) {
-        EXPECT_EQ(static_cast<std::int32_t>(exit.code), -1);
-    }
+    EXPECT_EQ(exitCodeOf([&] { hideItem(); }), -1) << "the program went on";
     EXPECT_TRUE(fake.callsNamed("FindWindowA").empty());
-    ASSERT_EQ(boxes.size(), 1U);
-    EXPECT_NE(boxes[0].find("| 0x10"), std::string::npos) << boxes[0];
+    // The fatal text names the lookup as it always has.
+    EXPECT_EQ(fatal.messages, std::vector<std::string>{"无法取得 FindWindowA 或 ShowWindow。"});
     EXPECT_TRUE(otherVisible());
 }
 
@@ -214,10 +240,10 @@ TEST_F(HideShow, CaptionStateTable) {
         {"button hides", HideCaption, [](HideShow& t) { t.clickButton(); }, ShowCaption, false, {hiddenReport}},
         {"button shows", ShowCaption, [](HideShow& t) { t.clickButton(); }, HideCaption, true, {}},
         {"button with another caption shows", "?", [](HideShow& t) { t.clickButton(); }, HideCaption, true, {}},
-        {"hide item from hide", HideCaption, [](HideShow& t) { t.menu(HideMenuCommand); }, ShowCaption, false, {}},
-        {"hide item from show", ShowCaption, [](HideShow& t) { t.menu(HideMenuCommand); }, ShowCaption, false, {}},
-        {"show item from hide", HideCaption, [](HideShow& t) { t.menu(ShowMenuCommand); }, HideCaption, true, {}},
-        {"show item from show", ShowCaption, [](HideShow& t) { t.menu(ShowMenuCommand); }, HideCaption, true, {}},
+        {"hide item from hide", HideCaption, [](HideShow& t) { t.hideItem(); }, ShowCaption, false, {}},
+        {"hide item from show", ShowCaption, [](HideShow& t) { t.hideItem(); }, ShowCaption, false, {}},
+        {"show item from hide", HideCaption, [](HideShow& t) { t.showItem(); }, HideCaption, true, {}},
+        {"show item from show", ShowCaption, [](HideShow& t) { t.showItem(); }, HideCaption, true, {}},
         {"Alt+Z from hide", HideCaption, [](HideShow& t) { t.hotkey(33001); }, ShowCaption, false, {}},
         {"Alt+Z from show", ShowCaption, [](HideShow& t) { t.hotkey(33001); }, ShowCaption, false, {}},
         {"Alt+X from hide", HideCaption, [](HideShow& t) { t.hotkey(33002); }, HideCaption, true, {}},
@@ -268,8 +294,8 @@ TEST_F(HideShow, AnEmptyTitleTouchesNoWindow) {
     };
     const std::vector<Case> cases = {
         {"button shows", ShowCaption, [](HideShow& t) { t.clickButton(); }, HideCaption},
-        {"hide item", HideCaption, [](HideShow& t) { t.menu(HideMenuCommand); }, ShowCaption},
-        {"show item", ShowCaption, [](HideShow& t) { t.menu(ShowMenuCommand); }, HideCaption},
+        {"hide item", HideCaption, [](HideShow& t) { t.hideItem(); }, ShowCaption},
+        {"show item", ShowCaption, [](HideShow& t) { t.showItem(); }, HideCaption},
         {"Alt+Z", HideCaption, [](HideShow& t) { t.hotkey(33001); }, ShowCaption},
         {"Alt+X", ShowCaption, [](HideShow& t) { t.hotkey(33002); }, HideCaption},
     };
@@ -282,17 +308,45 @@ TEST_F(HideShow, AnEmptyTitleTouchesNoWindow) {
         EXPECT_TRUE(windowCalls().empty()) << c.name;
         EXPECT_TRUE(fake.callsNamed("BindByName").empty()) << c.name;
         EXPECT_TRUE(otherVisible()) << c.name;
-        EXPECT_TRUE(fake.window(app.main.window).visible) << c.name;
+        EXPECT_TRUE(fake.window(main).visible) << c.name;
         EXPECT_TRUE(boxes.empty()) << c.name;
     }
 }
 
-TEST_F(HideShow, HidingTheProgramsOwnTitleHidesTheMainWindow) {
+TEST_F(HideShow, ReleasingThePickerWritesTheTextIntoTheTitleBoxBeforeTheTargetComesBack) {
     build();
-    typeTitle("Tavik小助手");
-    hotkey(33001);
-    EXPECT_FALSE(fake.window(app.main.window).visible);
-    EXPECT_TRUE(otherVisible());
+    typeTitle("left over");
+    fake.windowAtPoint = other;
+    hider->onPicturePressed();
+    const IconHandle target = hider->picker().pointer();
+    fake.clearCalls();
+    hider->onPictureReleased();
+    EXPECT_EQ(fake.window(titleBox).text, "Other Program");
+    const std::vector<std::string>& calls = fake.calls();
+    const auto position = [&](const std::string& prefix) {
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].rfind(prefix, 0) == 0) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    const int pick = position("WindowFromPoint(");
+    const int write = position("SendMessageA(" + show(titleBox) + ", 0xC, 0x0, Other Program)");
+    const int changed = position("SendMessageA(" + show(titleBox) + ", 0x111, " + hex((0x300U << 16) | TitleBoxId));
+    const int arrow = position("CreateIconFromResourceEx(748, FALSE, 0x30000, 32, 32, 0x0, hotspot 2,4)");
+    const int oldPointerGone = position("DestroyCursor(" + show(target) + ")");
+    EXPECT_GT(pick, 0);
+    EXPECT_GT(write, pick);
+    EXPECT_GT(changed, write) << "the box reports the change to itself";
+    EXPECT_GT(arrow, changed);
+    EXPECT_GT(oldPointerGone, arrow);
+
+    // Nothing under the pointer with a text: the box is emptied.
+    fake.windowAtPoint = picture;
+    hider->onPicturePressed();
+    hider->onPictureReleased();
+    EXPECT_EQ(fake.window(titleBox).text, "");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class LocalTimeLine : public ::testing::Test {
 protected:
     void SetUp() override {
         buildMainWindow(app);
-        label = app.main.handle(Control::标签1);
+        label = app.main[Control::标签1];
         fake.clearCalls();
     }
 
@@ -52,7 +52,7 @@ TEST_F(LocalTimeLine, IsFilledBeforeTheWindowIsFirstShown) {
     fresh.now = LocalTime{2015, 11, 28, 0, 0, 0};
     App started(fresh);
     buildMainWindow(started);
-    const Hwnd startLabel = started.main.handle(Control::标签1);
+    const Hwnd startLabel = started.main[Control::标签1];
     EXPECT_EQ(fresh.window(startLabel).text, "本地时间：2015年11月28日");
     const auto& calls = fresh.calls();
     const auto setText = std::find(calls.begin(), calls.end(),
@@ -63,7 +63,6 @@ TEST_F(LocalTimeLine, IsFilledBeforeTheWindowIsFirstShown) {
 }
 
 TEST_F(LocalTimeLine, EveryTickOfTheClockRewritesAndRedrawsTheLabel) {
-    const Hwnd clock = app.main.handle(Control::时钟1);
     const struct {
         LocalTime now;
         const char* line;
@@ -75,7 +74,7 @@ TEST_F(LocalTimeLine, EveryTickOfTheClockRewritesAndRedrawsTheLabel) {
     for (const auto& tick : ticks) {
         fake.now = tick.now;
         fake.clearCalls();
-        app.onTimer(clock, TimerId);
+        app.onTimer(controlId(Control::时钟1), TimerId);
         EXPECT_EQ(fake.window(label).text, tick.line);
         EXPECT_EQ(fake.calls(), (std::vector<std::string>{
                                     "GetLocalTime()",

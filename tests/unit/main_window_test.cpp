@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -11,13 +12,13 @@
 
 namespace {
 
-const ControlDescription& describe(Control control) { return Controls[static_cast<std::size_t>(index(control))]; }
+const ControlDescription& describe(Control control) { return Controls[control]; }
 
 TEST(WindowDescription, ListsEveryControlOnceInNameOrder) {
-    std::set<int> seen;
+    std::set<std::size_t> seen;
     for (std::size_t i = 0; i < Controls.size(); ++i) {
-        EXPECT_EQ(index(Controls[i].name), static_cast<int>(i)) << "table position " << i;
-        EXPECT_TRUE(seen.insert(index(Controls[i].name)).second);
+        EXPECT_EQ(index(Controls.items[i].name), i) << "table position " << i;
+        EXPECT_TRUE(seen.insert(index(Controls.items[i].name)).second);
     }
     EXPECT_EQ(seen.size(), ControlCount);
 }
@@ -27,12 +28,12 @@ TEST(WindowDescription, ControlsLieInsideTheirParentsAndParentsComeFirst) {
     const int clientWidth = MainWindowWidth;
     const int clientHeight = MainWindowHeight;
     for (std::size_t i = 0; i < Controls.size(); ++i) {
-        const ControlDescription& control = Controls[i];
+        const ControlDescription& control = Controls.items[i];
         int width = clientWidth;
         int height = clientHeight;
-        if (control.parent != NoParent) {
-            ASSERT_LT(control.parent, static_cast<int>(i)) << "parent must be created first";
-            const ControlDescription& parent = Controls[static_cast<std::size_t>(control.parent)];
+        if (control.parent) {
+            ASSERT_LT(index(*control.parent), i) << "parent must be created first";
+            const ControlDescription& parent = Controls[*control.parent];
             EXPECT_EQ(parent.kind, ControlKind::GroupBox);
             width = parent.width;
             height = parent.height;
@@ -116,8 +117,8 @@ TEST_F(BuiltWindow, MainWindowIsCentredFixedAndHiddenUntilCreated) {
     EXPECT_TRUE(fake.callsNamed("MoveWindow").empty());
     EXPECT_TRUE(fake.callsNamed("CreateMenu").empty()) << "no menu bar: the only top item is hidden";
     // One icon made from the tray icon's bytes serves as the large and the small icon.
-    ASSERT_NE(app.main.icon, IconHandle::none);
-    const std::string icon = hex(static_cast<std::uint64_t>(app.main.icon));
+    ASSERT_NE(app.main.icon.get(), IconHandle::none);
+    const std::string icon = hex(static_cast<std::uint64_t>(app.main.icon.get()));
     const auto sends = fake.callsNamed("SendMessageA");
     for (const char* size : {"0x1", "0x0"}) {
         const std::string setIcon = "SendMessageA(#1, 0x80, " + std::string(size) + ", " + icon + ")";
@@ -137,26 +138,27 @@ TEST_F(BuiltWindow, ControlsAreRealisedAsTheirKindsSay) {
     build();
     struct Case {
         Control control;
-        const char* head;  // up to the parent
-        int parent;        // a group box, or NoParent for the main window
+        const char* head;               // up to the parent
+        std::optional<Control> parent;  // a group box, or none for the main window
         const char* id;
     };
     const Case cases[] = {
-        {Control::标签1, "CreateWindowExA(0x0, TavikLabel, null, 0x40000000, 49, 4, 215, 20", NoParent, "100"},
-        {Control::分组框2, "CreateWindowExA(0x10000, BUTTON, 隐藏窗口, 0x40000107, 5, 24, 304, 80", NoParent, "101"},
-        {Control::时钟1, "CreateWindowExA(0x0, TavikTimer, null, 0x40000000, 168, 97, 26, 26", NoParent, "103"},
-        {Control::图片框1, "CreateWindowExA(0x0, TavikPicture, null, 0x40000000, 8, 40, 32, 32", GroupHide, "105"},
-        {Control::编辑框_标题, "CreateWindowExA(0x200, EDIT, null, 0x40010080, 48, 40, 155, 32", GroupHide, "106"},
-        {Control::按钮_隐藏, "CreateWindowExA(0x0, BUTTON, 隐藏窗口, 0x40012F00, 208, 40, 83, 32", GroupHide, "107"},
+        {Control::标签1, "CreateWindowExA(0x0, TavikLabel, null, 0x40000000, 49, 4, 215, 20", OnMainWindow, "100"},
+        {Control::分组框2, "CreateWindowExA(0x10000, BUTTON, 隐藏窗口, 0x40000107, 5, 24, 304, 80", OnMainWindow,
+         "101"},
+        {Control::时钟1, "CreateWindowExA(0x0, TavikTimer, null, 0x40000000, 168, 97, 26, 26", OnMainWindow, "103"},
+        {Control::图片框1, "CreateWindowExA(0x0, TavikPicture, null, 0x40000000, 8, 40, 32, 32", InHideGroup, "105"},
+        {Control::编辑框_标题, "CreateWindowExA(0x200, EDIT, null, 0x40010080, 48, 40, 155, 32", InHideGroup, "106"},
+        {Control::按钮_隐藏, "CreateWindowExA(0x0, BUTTON, 隐藏窗口, 0x40012F00, 208, 40, 83, 32", InHideGroup, "107"},
         // 13-pixel font + 2 x 2 edge: the 16-pixel time fields grow to 17.
-        {Control::编辑框_时, "CreateWindowExA(0x200, EDIT, 22, 0x40010080, 8, 17, 16, 17", GroupTask, "108"},
-        {Control::调节器1, "CreateWindowExA(0x0, msctls_updown32, null, 0x40000000, 30, 16, 20, 16", GroupTask, "109"},
-        {Control::单选框1, "CreateWindowExA(0x0, BUTTON, 关闭电脑, 0x40012D09, 8, 40, 75, 24", GroupTask, "118"},
-        {Control::任务时钟, "CreateWindowExA(0x0, TavikTimer, null, 0x40000000, 243, 76, 26, 26", GroupTask, "122"},
+        {Control::编辑框_时, "CreateWindowExA(0x200, EDIT, 22, 0x40010080, 8, 17, 16, 17", InTaskGroup, "108"},
+        {Control::调节器1, "CreateWindowExA(0x0, msctls_updown32, null, 0x40000000, 30, 16, 20, 16", InTaskGroup,
+         "109"},
+        {Control::单选框1, "CreateWindowExA(0x0, BUTTON, 关闭电脑, 0x40012D09, 8, 40, 75, 24", InTaskGroup, "118"},
+        {Control::任务时钟, "CreateWindowExA(0x0, TavikTimer, null, 0x40000000, 243, 76, 26, 26", InTaskGroup, "122"},
     };
     for (const Case& c : cases) {
-        const Hwnd parent =
-            c.parent == NoParent ? app.main.window : app.main.controls[static_cast<std::size_t>(c.parent)];
+        const Hwnd parent = c.parent ? app.main[*c.parent] : app.main.window;
         EXPECT_EQ(createCallFor(c.control), std::string(c.head) + ", " + show(parent) + ", " + c.id + ")");
     }
 }
@@ -164,8 +166,8 @@ TEST_F(BuiltWindow, ControlsAreRealisedAsTheirKindsSay) {
 TEST_F(BuiltWindow, TallFontsGrowOnlyTheEditsBelowTheMinimum) {
     fake.lineHeight = 30;
     build();
-    const std::string task = show(app.main.handle(Control::分组框1));
-    const std::string hide = show(app.main.handle(Control::分组框2));
+    const std::string task = show(app.main[Control::分组框1]);
+    const std::string hide = show(app.main[Control::分组框2]);
     EXPECT_EQ(createCallFor(Control::编辑框_分),
               "CreateWindowExA(0x200, EDIT, 30, 0x40010080, 72, 17, 16, 34, " + task + ", 111)");
     EXPECT_EQ(createCallFor(Control::编辑框_标题),
@@ -203,8 +205,8 @@ TEST(TimeFields, WidenToShowTwoDigitsButNotIntoTheirSpinners) {
         std::vector<std::string> moves;
         if (c.width != 16) {
             for (Control field : {Control::编辑框_时, Control::编辑框_分, Control::编辑框_秒}) {
-                moves.push_back("MoveWindow(" + show(app.main.handle(field)) + ", " +
-                                std::to_string(describe(field).left) + ", 17, " + std::to_string(c.width) + ", 17)");
+                moves.push_back("MoveWindow(" + show(app.main[field]) + ", " + std::to_string(describe(field).left) +
+                                ", 17, " + std::to_string(c.width) + ", 17)");
             }
         }
         EXPECT_EQ(fake.callsNamed("MoveWindow"), moves);
@@ -217,7 +219,7 @@ TEST_F(BuiltWindow, TimeFieldMarginsAreAskedOnceTheFieldHasItsFont) {
     const auto position = [&](const std::string& call) {
         return std::find(calls.begin(), calls.end(), call) - calls.begin();
     };
-    const std::string field = show(app.main.handle(Control::编辑框_分));
+    const std::string field = show(app.main[Control::编辑框_分]);
     const std::string font = hex(static_cast<std::uint64_t>(fake.defaultGuiFont()));
     const auto setFont = position("SendMessageA(" + field + ", 0x30, " + font + ", 0x0)");
     const auto margins = position("SendMessageA(" + field + ", 0xD4, 0x0, 0x0)");
@@ -232,17 +234,17 @@ TEST_F(BuiltWindow, EditsHaveNoLimitRadioOneIsCheckedAndOnlyTheClockTicks) {
     build();
     for (Control edit : {Control::编辑框_标题, Control::编辑框_时, Control::编辑框_分, Control::编辑框_秒}) {
         const auto calls = fake.calls();
-        const std::string limit = "SendMessageA(" + show(app.main.handle(edit)) + ", 0xC5, 0x0, 0x0)";
+        const std::string limit = "SendMessageA(" + show(app.main[edit]) + ", 0xC5, 0x0, 0x0)";
         EXPECT_NE(std::find(calls.begin(), calls.end(), limit), calls.end()) << limit;
     }
-    EXPECT_TRUE(fake.window(app.main.handle(Control::单选框1)).checked);
+    EXPECT_TRUE(fake.window(app.main[Control::单选框1]).checked);
     for (Control radio : {Control::单选框2, Control::单选框3, Control::单选框4}) {
-        EXPECT_FALSE(fake.window(app.main.handle(radio)).checked);
+        EXPECT_FALSE(fake.window(app.main[radio]).checked);
     }
-    EXPECT_TRUE(fake.timerRunning(app.main.handle(Control::时钟1)));
-    EXPECT_FALSE(fake.timerRunning(app.main.handle(Control::任务时钟)));
+    EXPECT_TRUE(fake.timerRunning(app.main[Control::时钟1]));
+    EXPECT_FALSE(fake.timerRunning(app.main[Control::任务时钟]));
     EXPECT_EQ(fake.callsNamed("SetTimer"),
-              std::vector<std::string>{"SetTimer(" + show(app.main.handle(Control::时钟1)) + ", 1000, 1000)"});
+              std::vector<std::string>{"SetTimer(" + show(app.main[Control::时钟1]) + ", 1000, 1000)"});
 }
 
 TEST_F(BuiltWindow, ShowsControlsThenRaisesCreatedThenShowsTheWindow) {
@@ -267,28 +269,40 @@ TEST_F(BuiltWindow, ColoursGoToLabelsGroupBoxesAndRadioButtons) {
     build();
     const auto colours = fake.callsNamed("SetTextColour");
     const std::set<std::string> recorded(colours.begin(), colours.end());
-    EXPECT_EQ(recorded.count("SetTextColour(" + show(app.main.handle(Control::标签1)) + ", 255, 0, 0)"), 1U);
-    EXPECT_EQ(recorded.count("SetTextColour(" + show(app.main.handle(Control::单选框3)) + ", 0, 255, 255)"), 1U);
-    EXPECT_EQ(recorded.count("SetTextColour(" + show(app.main.handle(Control::分组框1)) + ", 255, 0, 0)"), 1U);
+    EXPECT_EQ(recorded.count("SetTextColour(" + show(app.main[Control::标签1]) + ", 255, 0, 0)"), 1U);
+    EXPECT_EQ(recorded.count("SetTextColour(" + show(app.main[Control::单选框3]) + ", 0, 255, 255)"), 1U);
+    EXPECT_EQ(recorded.count("SetTextColour(" + show(app.main[Control::分组框1]) + ", 255, 0, 0)"), 1U);
     EXPECT_EQ(colours.size(), 11U);  // 5 labels, 2 group boxes, 4 radio buttons
 }
 
 TEST_F(BuiltWindow, RaisesNoEventBeforeTheCreatedEvent) {
-    // A tick or a click arriving while the window is built reaches no handler.
-    app.onTimer(Hwnd::none, TimerId);
-    EXPECT_FALSE(app.eventsEnabled);
+    // The clock's timer ticks the moment it is set, while the window is being built.
+    int ticks = 0;
+    fake.onSetTimer = [&](Hwnd timer) {
+        ++ticks;
+        app.onTimer(fake.window(timer).id, TimerId);
+    };
     build();
+    ASSERT_EQ(ticks, 1);
+    // The tick reached no handler: the clock line is first written by the created event,
+    // after every control was shown.
+    const auto& calls = fake.calls();
+    const std::string label = show(app.main[Control::标签1]);
+    const auto firstLine = std::find_if(calls.begin(), calls.end(), [&](const std::string& call) {
+        return call.rfind("SendMessageA(" + label + ", 0xC,", 0) == 0;
+    });
+    const auto lastShowNa = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& call) {
+        return call.rfind("ShowWindow(", 0) == 0 && call.find(", 8)") != std::string::npos;
+    });
+    ASSERT_NE(firstLine, calls.end());
+    ASSERT_NE(lastShowNa, calls.rend());
+    EXPECT_GT(firstLine - calls.begin(), calls.rend() - lastShowNa - 1) << "a handler ran before the created event";
     EXPECT_TRUE(app.eventsEnabled);
 }
 
 TEST_F(BuiltWindow, AFailedMainWindowIsFatal) {
     fake.createMainWindowFails = true;
-    try {
-        build();
-        FAIL() << "the program went on without a window";
-    } catch (const ProcessExit& exit) {
-        EXPECT_EQ(static_cast<std::int32_t>(exit.code), -1);
-    }
+    EXPECT_EQ(exitCodeOf([&] { build(); }), -1) << "the program went on without a window";
     const auto boxes = fake.callsNamed("MessageBoxA");
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_NE(boxes[0].find(", 0x10)"), std::string::npos) << "error icon, not task-modal: " << boxes[0];
@@ -297,9 +311,9 @@ TEST_F(BuiltWindow, AFailedMainWindowIsFatal) {
 TEST_F(BuiltWindow, EscClosesAndEnterPressesNothing) {
     build();
     fake.clearCalls();
-    app.onCommand(static_cast<std::uint32_t>(win::IdOk), 0, Hwnd::none);
+    app.onCommand(static_cast<std::uint32_t>(win::IdOk), 0);
     EXPECT_TRUE(fake.calls().empty());
-    app.onCommand(static_cast<std::uint32_t>(win::IdCancel), 0, Hwnd::none);
+    app.onCommand(static_cast<std::uint32_t>(win::IdCancel), 0);
     ASSERT_FALSE(fake.calls().empty());
     EXPECT_EQ(fake.calls().front(), "SendMessageA(#1, 0x10, 0x0, 0x0)");
 }

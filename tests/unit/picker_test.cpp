@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "common/images.h"
 #include "fake_platform.h"
 
@@ -265,16 +264,10 @@ TEST_F(ReadWindowText, AWindowThatDoesNotAnswerGivesTheAbsentText) {
 class Picker : public ::testing::Test {
 protected:
     FakePlatform fake;
-    App app{fake};
-    Hwnd picture = Hwnd::none;
-    Hwnd titleBox = Hwnd::none;
+    Hwnd picture = fake.addWindow(FakeWindow{"TavikPicture", "", Hwnd::none, 0, 0, 105, {}, true});
+    TargetPicker picker{fake, picture};
 
-    void SetUp() override {
-        buildMainWindow(app);
-        picture = app.main.handle(Control::图片框1);
-        titleBox = app.main.handle(Control::编辑框_标题);
-        fake.clearCalls();
-    }
+    void SetUp() override { fake.clearCalls(); }
 
     // A window of another program with a button inside, at a place of its own.
     Hwnd otherProgram(const std::string& title, Hwnd& button) {
@@ -292,19 +285,33 @@ protected:
         return window;
     }
 
-    void pressAndRelease() {
-        app.onPictureButton(picture, true, 5, 5, 0);
-        app.onPictureButton(picture, false, 5, 5, 0);
+    // Releases as the owner does: takes the text, then puts the target back.
+    std::string release() {
+        const Text text = picker.onReleased();
+        picker.putTargetBack();
+        return text.absent() ? "(absent)" : text.get();
     }
-
-    std::string titleBoxText() { return fake.window(titleBox).text; }
+    std::string pressAndRelease() {
+        picker.onPressed();
+        return release();
+    }
 };
 
+TEST_F(Picker, TheBoxShowsTheTargetFromTheStart) {
+    FakePlatform platform;
+    const Hwnd box = platform.addWindow(FakeWindow{"TavikPicture", "", Hwnd::none, 0, 0, 105, {}, true});
+    const TargetPicker fresh(platform, box);
+    ASSERT_NE(fresh.picture(), IconHandle::none);
+    EXPECT_EQ(fresh.pointer(), IconHandle::none) << "the system arrow until the first pick";
+    EXPECT_EQ(platform.callsNamed("SetPictureIcon"),
+              std::vector<std::string>{"SetPictureIcon(" + show(box) + ", " + show(fresh.picture()) + ")"});
+}
+
 TEST_F(Picker, PressCarriesTheTargetAndCapturesTheMouse) {
-    const IconHandle shownPicture = app.main.state(Control::图片框1).picture;
+    const IconHandle shownPicture = picker.picture();
     ASSERT_NE(shownPicture, IconHandle::none);
-    app.onPictureButton(picture, true, 5, 5, 0);
-    const IconHandle pointer = app.main.state(Control::图片框1).cursor;
+    picker.onPressed();
+    const IconHandle pointer = picker.pointer();
     ASSERT_NE(pointer, IconHandle::none);
     const std::vector<std::string> expected = {
         "CreateIconFromResourceEx(4268, FALSE, 0x30000, 32, 32, 0x0, hotspot 8,6) = " + show(pointer),
@@ -319,27 +326,30 @@ TEST_F(Picker, PressCarriesTheTargetAndCapturesTheMouse) {
         "SetCapture(" + show(picture) + ")",
     };
     EXPECT_EQ(fake.calls(), expected);
-    EXPECT_EQ(app.main.state(Control::图片框1).picture, IconHandle::none);
+    EXPECT_EQ(picker.picture(), IconHandle::none);
     EXPECT_EQ(fake.capture, static_cast<std::uintptr_t>(picture));
 }
 
-TEST_F(Picker, ReleaseWritesTheTextUnderThePointerAndPutsTheTargetBack) {
+TEST_F(Picker, ReleaseYieldsTheTextUnderThePointerAndPutsTheTargetBack) {
     Hwnd button = Hwnd::none;
     const Hwnd other = otherProgram("Other Program", button);
-    app.onPictureButton(picture, true, 5, 5, 0);
-    const IconHandle target = app.main.state(Control::图片框1).cursor;
+    picker.onPressed();
+    const IconHandle target = picker.pointer();
     fake.cursor = Point{650, 450};
     fake.windowAtPoint = other;
     fake.clearCalls();
 
-    app.onPictureButton(picture, false, 5, 5, 0);
+    const Text picked = picker.onReleased();
+    ASSERT_FALSE(picked.absent());
+    EXPECT_STREQ(picked.get(), "Other Program");
+    const std::size_t taken = fake.calls().size();
+    picker.putTargetBack();
 
-    EXPECT_EQ(titleBoxText(), "Other Program");
     const std::vector<std::string>& calls = fake.calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "ReleaseCapture()");
     EXPECT_EQ(fake.capture, 0U);
-    // The order of the steps: pick, write the text, the arrow pointer, the picture.
+    // The order of the steps: pick, the arrow pointer, the picture.
     auto position = [&](const std::string& prefix) {
         for (std::size_t i = 0; i < calls.size(); ++i) {
             if (calls[i].rfind(prefix, 0) == 0) {
@@ -349,79 +359,64 @@ TEST_F(Picker, ReleaseWritesTheTextUnderThePointerAndPutsTheTargetBack) {
         return -1;
     };
     const int pick = position("WindowFromPoint(650, 450)");
-    const int write = position("SendMessageA(" + show(titleBox) + ", 0xC, 0x0, Other Program)");
     const int arrow = position("CreateIconFromResourceEx(748, FALSE, 0x30000, 32, 32, 0x0, hotspot 2,4)");
     const int oldPointerGone = position("DestroyCursor(" + show(target) + ")");
     const int pictureBack = position("CreateIconFromResourceEx(4264, TRUE");
     EXPECT_GT(pick, 0);
-    EXPECT_GT(write, pick);
-    EXPECT_GT(arrow, write);
+    EXPECT_LT(pick, static_cast<int>(taken)) << "the window is picked before the target comes back";
+    EXPECT_GE(arrow, static_cast<int>(taken)) << "the pointer changed before the owner had the text";
     EXPECT_GT(oldPointerGone, arrow);
     EXPECT_GT(pictureBack, oldPointerGone);
-    EXPECT_NE(app.main.state(Control::图片框1).picture, IconHandle::none);
-    EXPECT_NE(app.main.state(Control::图片框1).cursor, IconHandle::none);
+    EXPECT_NE(picker.picture(), IconHandle::none);
+    EXPECT_NE(picker.pointer(), IconHandle::none);
 }
 
 TEST_F(Picker, ReleaseOverAControlInsideAnotherProgramTakesTheControlsText) {
     Hwnd button = Hwnd::none;
     otherProgram("Other Program", button);
-    app.onPictureButton(picture, true, 5, 5, 0);
+    picker.onPressed();
     fake.cursor = Point{620, 320};
     fake.windowAtPoint = button;
-    app.onPictureButton(picture, false, 5, 5, 0);
-    EXPECT_EQ(titleBoxText(), "Target Button");
+    EXPECT_EQ(release(), "Target Button");
 }
 
-TEST_F(Picker, PressAndReleaseInPlaceOrOverNothingEmptiesTheBox) {
-    fake.window(titleBox).text = "left over";
-    fake.windowAtPoint = picture;  // the picture box has no text
-    pressAndRelease();
-    EXPECT_EQ(titleBoxText(), "");
-
-    fake.window(titleBox).text = "left over";
-    fake.windowAtPoint = Hwnd::none;
-    pressAndRelease();
-    EXPECT_EQ(titleBoxText(), "");
-}
-
-TEST_F(Picker, AHungWindowEmptiesTheBox) {
+TEST_F(Picker, PressAndReleaseInPlaceOrOverNothingOrAHungWindowYieldsTheAbsentText) {
     Hwnd button = Hwnd::none;
-    const Hwnd other = otherProgram("Stuck Program", button);
-    fake.window(other).hung = true;
-    fake.window(titleBox).text = "left over";
-    fake.windowAtPoint = other;
-    pressAndRelease();
-    EXPECT_EQ(titleBoxText(), "");
+    const Hwnd stuck = otherProgram("Stuck Program", button);
+    fake.window(stuck).hung = true;
+    for (const Hwnd under : {picture, Hwnd::none, stuck}) {
+        fake.windowAtPoint = under;  // the picture box has no text
+        EXPECT_EQ(pressAndRelease(), "(absent)") << show(under);
+    }
 }
 
-TEST_F(Picker, ReleaseOverTheTitleBoxWritesItsOwnTextBack) {
-    fake.window(titleBox).text = "Typed Title";
-    fake.windowAtPoint = titleBox;
-    pressAndRelease();
-    EXPECT_EQ(titleBoxText(), "Typed Title");
+TEST_F(Picker, ReleaseOverAnEditOrATopLevelWindowTakesItsText) {
+    FakeWindow edit;
+    edit.className = "EDIT";
+    edit.text = "Typed Title";
+    fake.windowAtPoint = fake.addWindow(edit);
+    EXPECT_EQ(pressAndRelease(), "Typed Title");
+    FakeWindow main;
+    main.text = "Tavik小助手";
+    fake.windowAtPoint = fake.addWindow(main);
+    EXPECT_EQ(pressAndRelease(), "Tavik小助手");
 }
 
-TEST_F(Picker, ReleaseOverTheMainWindowTakesTheProgramsTitle) {
-    fake.windowAtPoint = app.main.window;
-    pressAndRelease();
-    EXPECT_EQ(titleBoxText(), "Tavik小助手");
-}
-
-TEST_F(Picker, RepeatedPicksKeepOneCursorAndOnePictureAndTheCleanUpFreesThem) {
+TEST_F(Picker, RepeatedPicksKeepOneCursorAndOnePictureAndReleasingFreesThem) {
     const std::size_t before = fake.liveIcons();
     for (int i = 0; i < 3; ++i) {
         pressAndRelease();
     }
     // The arrow pointer and the target picture are owned; the target pointer is gone.
     EXPECT_EQ(fake.liveIcons(), before + 1);
-    const ControlState owned = app.main.state(Control::图片框1);
+    const IconHandle pointer = picker.pointer();
+    const IconHandle shown = picker.picture();
     fake.clearCalls();
-    releaseWindowResources(app);
-    // Gone: the arrow pointer, the picture and the window icon.
-    EXPECT_EQ(fake.liveIcons(), before + 1 - 3);
+    picker.releaseImages();
+    EXPECT_EQ(fake.liveIcons(), before + 1 - 2);
     const std::vector<std::string> calls = fake.calls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "DestroyCursor(" + show(owned.cursor) + ")"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "DestroyIcon(" + show(owned.picture) + ")"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "DestroyCursor(" + show(pointer) + ")"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "DestroyIcon(" + show(shown) + ")"), calls.end());
 }
 
 // A quick click while the program was busy: the button-up is already queued when the
@@ -429,21 +424,16 @@ TEST_F(Picker, RepeatedPicksKeepOneCursorAndOnePictureAndTheCleanUpFreesThem) {
 TEST_F(Picker, AReleaseHandledWhileDrainingLeavesNoCapture) {
     fake.onPump = [&] {
         fake.leftButtonDown = false;
-        app.onPictureButton(picture, false, 5, 5, 0);
+        release();
     };
-    app.onPictureButton(picture, true, 5, 5, 0);
+    picker.onPressed();
     const std::vector<std::string> calls = fake.calls();
     const auto released = std::find(calls.begin(), calls.end(), "ReleaseCapture()");
     ASSERT_NE(released, calls.end()) << "the queued release did not run";
     EXPECT_EQ(std::find(released, calls.end(), "SetCapture(" + show(picture) + ")"), calls.end())
         << "the capture was taken after the release";
     EXPECT_EQ(fake.capture, 0U) << "the next click anywhere would be taken for a pick";
-    EXPECT_NE(app.main.state(Control::图片框1).picture, IconHandle::none) << "the target is not back in its box";
-}
-
-TEST_F(Picker, EventsOfOtherPictureWindowsAreIgnored) {
-    app.onPictureButton(app.main.handle(Control::标签5), true, 5, 5, 0);
-    EXPECT_TRUE(fake.callsNamed("SetCapture").empty());
+    EXPECT_NE(picker.picture(), IconHandle::none) << "the target is not back in its box";
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "fake_platform.h"
+
+// Cases name the action by its code.
+std::ostream& operator<<(std::ostream& out, PowerAction action) { return out << static_cast<int>(action); }
 
 namespace {
 
@@ -43,16 +46,16 @@ std::vector<ActionCase> actionCases() {
     const Calls nt = privilegeStep("k#1");
     const Calls other = {"GetVersionExA(148)"};
     return {
-        {"shut down, NT", poweraction::Shutdown, win::VerPlatformWin32Nt,
+        {"shut down, NT", PowerAction::Shutdown, win::VerPlatformWin32Nt,
          joined(nt, {"GetVersionExA(148)", "ExitWindowsEx(0xC, 0)"})},
-        {"restart, NT", poweraction::Restart, win::VerPlatformWin32Nt, joined(nt, {"ExitWindowsEx(0x6, 0)"})},
-        {"log off, NT", poweraction::LogOff, win::VerPlatformWin32Nt, joined(nt, {"ExitWindowsEx(0x4, 0)"})},
-        {"suspend, NT", poweraction::Suspend, win::VerPlatformWin32Nt, joined(nt, {"SetSystemPowerState(TRUE, TRUE)"})},
-        {"shut down, not NT", poweraction::Shutdown, NotNt,
+        {"restart, NT", PowerAction::Restart, win::VerPlatformWin32Nt, joined(nt, {"ExitWindowsEx(0x6, 0)"})},
+        {"log off, NT", PowerAction::LogOff, win::VerPlatformWin32Nt, joined(nt, {"ExitWindowsEx(0x4, 0)"})},
+        {"suspend, NT", PowerAction::Suspend, win::VerPlatformWin32Nt, joined(nt, {"SetSystemPowerState(TRUE, TRUE)"})},
+        {"shut down, not NT", PowerAction::Shutdown, NotNt,
          joined(other, {"GetVersionExA(148)", "ExitWindowsEx(0x5, 0)"})},
-        {"restart, not NT", poweraction::Restart, NotNt, joined(other, {"ExitWindowsEx(0x6, 0)"})},
-        {"log off, not NT", poweraction::LogOff, NotNt, joined(other, {"ExitWindowsEx(0x4, 0)"})},
-        {"suspend, not NT", poweraction::Suspend, NotNt, joined(other, {"SetSystemPowerState(TRUE, TRUE)"})},
+        {"restart, not NT", PowerAction::Restart, NotNt, joined(other, {"ExitWindowsEx(0x6, 0)"})},
+        {"log off, not NT", PowerAction::LogOff, NotNt, joined(other, {"ExitWindowsEx(0x4, 0)"})},
+        {"suspend, not NT", PowerAction::Suspend, NotNt, joined(other, {"SetSystemPowerState(TRUE, TRUE)"})},
     };
 }
 
@@ -76,10 +79,10 @@ TEST(PerformPowerAction, WithoutForceTheFlagWordLacksEwxForce) {
         const char* request;
     };
     const Case cases[] = {
-        {poweraction::Shutdown, "ExitWindowsEx(0x8, 0)"},
-        {poweraction::Restart, "ExitWindowsEx(0x2, 0)"},
-        {poweraction::LogOff, "ExitWindowsEx(0x0, 0)"},
-        {poweraction::Suspend, "SetSystemPowerState(TRUE, FALSE)"},
+        {PowerAction::Shutdown, "ExitWindowsEx(0x8, 0)"},
+        {PowerAction::Restart, "ExitWindowsEx(0x2, 0)"},
+        {PowerAction::LogOff, "ExitWindowsEx(0x0, 0)"},
+        {PowerAction::Suspend, "SetSystemPowerState(TRUE, FALSE)"},
     };
     for (const Case& c : cases) {
         FakePlatform fake;
@@ -90,7 +93,7 @@ TEST(PerformPowerAction, WithoutForceTheFlagWordLacksEwxForce) {
 
 TEST(PerformPowerAction, AFailedPrivilegeStepRequestsNothingLogOffIncluded) {
     for (PowerAction action :
-         {poweraction::Shutdown, poweraction::Restart, poweraction::LogOff, poweraction::Suspend}) {
+         {PowerAction::Shutdown, PowerAction::Restart, PowerAction::LogOff, PowerAction::Suspend}) {
         FakePlatform noToken;
         noToken.openTokenSucceeds = false;
         EXPECT_FALSE(performPowerAction(noToken, action, true)) << action;
@@ -107,73 +110,58 @@ TEST(PerformPowerAction, AFailedPrivilegeStepRequestsNothingLogOffIncluded) {
 }
 
 TEST(PerformPowerAction, ARefusedRequestReturnsFalse) {
-    for (PowerAction action : {poweraction::Shutdown, poweraction::Restart, poweraction::LogOff}) {
+    for (PowerAction action : {PowerAction::Shutdown, PowerAction::Restart, PowerAction::LogOff}) {
         FakePlatform fake;
         fake.exitWindowsSucceeds = false;
         EXPECT_FALSE(performPowerAction(fake, action, true)) << action;
     }
     FakePlatform fake;
     fake.powerStateSucceeds = false;
-    EXPECT_FALSE(performPowerAction(fake, poweraction::Suspend, true));
+    EXPECT_FALSE(performPowerAction(fake, PowerAction::Suspend, true));
 }
 
 TEST(PerformPowerAction, AnUnknownCodeRequestsNothing) {
-    for (PowerAction action : {0, 5, -1}) {
+    for (PowerAction action :
+         {static_cast<PowerAction>(0), static_cast<PowerAction>(5), static_cast<PowerAction>(-1)}) {
         FakePlatform fake;
         EXPECT_FALSE(performPowerAction(fake, action, true)) << action;
         EXPECT_FALSE(requestsAnAction(fake)) << action;
     }
 }
 
-class QuickCommands : public ::testing::Test {
-protected:
-    void SetUp() override {
-        buildMainWindow(app);
-        fake.clearCalls();
-    }
-
-    // Selects the menu item at `position`, as the tray pop-up reports it.
-    void select(std::uint32_t position) { app.onCommand(MenuCommandBase + position, 0, Hwnd::none); }
-
-    FakePlatform fake;
-    App app{fake};
-};
-
 struct QuickCase {
-    std::uint32_t position;
-    const char* item;
+    PowerAction action;
     const char* box;
     const char* request;
 };
 
 constexpr QuickCase QuickCases[] = {
-    {6, "S.快速关机", "MessageBoxA(#0, 是否执行快速关机？, 快速关机:, 0x2004)", "ExitWindowsEx(0xC, 0)"},
-    {7, "R.快速重启", "MessageBoxA(#0, 是否执行快速重启？, 快速重启:, 0x2004)", "ExitWindowsEx(0x6, 0)"},
-    {8, "C.快速注销", "MessageBoxA(#0, 是否执行快速注销？, 快速注销:, 0x2004)", "ExitWindowsEx(0x4, 0)"},
-    {9, "D.快速休眠", "MessageBoxA(#0, 是否执行快速休眠？, 快速休眠:, 0x2004)", "SetSystemPowerState(TRUE, TRUE)"},
+    {PowerAction::Shutdown, "MessageBoxA(#0, 是否执行快速关机？, 快速关机:, 0x2004)", "ExitWindowsEx(0xC, 0)"},
+    {PowerAction::Restart, "MessageBoxA(#0, 是否执行快速重启？, 快速重启:, 0x2004)", "ExitWindowsEx(0x6, 0)"},
+    {PowerAction::LogOff, "MessageBoxA(#0, 是否执行快速注销？, 快速注销:, 0x2004)", "ExitWindowsEx(0x4, 0)"},
+    {PowerAction::Suspend, "MessageBoxA(#0, 是否执行快速休眠？, 快速休眠:, 0x2004)", "SetSystemPowerState(TRUE, TRUE)"},
 };
 
-TEST_F(QuickCommands, YesAsksThenRequestsTheForcedAction) {
+TEST(QuickCommands, YesAsksThenRequestsTheForcedAction) {
     for (const QuickCase& c : QuickCases) {
-        ASSERT_STREQ(MenuItems[c.position].caption, c.item);
-        fake.clearCalls();
+        FakePlatform fake;
         fake.messageBoxAnswers.push_back(win::IdYes);
-        select(c.position);
+        runQuickCommand(fake, c.action);
         const Calls& calls = fake.calls();
-        ASSERT_FALSE(calls.empty()) << c.item;
-        EXPECT_EQ(calls.front(), c.box) << c.item;
-        EXPECT_EQ(calls.back(), c.request) << c.item;
-        EXPECT_EQ(fake.callsNamed("MessageBoxA").size(), 1U) << c.item << ": something was shown after the action";
-        EXPECT_EQ(fake.callsNamed("OpenProcessToken").size(), 1U) << c.item;
+        ASSERT_FALSE(calls.empty()) << c.action;
+        EXPECT_EQ(calls.front(), c.box) << c.action;
+        EXPECT_EQ(calls.back(), c.request) << c.action;
+        EXPECT_EQ(fake.callsNamed("MessageBoxA").size(), 1U) << c.action << ": something was shown after the action";
+        EXPECT_EQ(fake.callsNamed("OpenProcessToken").size(), 1U) << c.action;
     }
 }
 
-TEST_F(QuickCommands, NoChangesNothing) {
+TEST(QuickCommands, NoChangesNothing) {
     for (const QuickCase& c : QuickCases) {
-        fake.clearCalls();
+        FakePlatform fake;
         fake.messageBoxAnswers.push_back(win::IdNo);
-        select(c.position);
-        EXPECT_EQ(fake.calls(), Calls{c.box}) << c.item;
+        runQuickCommand(fake, c.action);
+        EXPECT_EQ(fake.calls(), Calls{c.box}) << c.action;
     }
 }
 

@@ -98,7 +98,7 @@ public:
                     fake.boundLibraryLoaded(), fake.capture != 0};
     }
 
-    Hwnd control(Control name) const { return app.main.handle(name); }
+    Hwnd control(Control name) const { return app.main[name]; }
     bool mainWindowVisible() { return fake.window(app.main.window).visible; }
 
     // One second of the clock: every timer control whose timer runs ticks once, and the
@@ -107,7 +107,7 @@ public:
         addOneSecond(fake.now);
         for (const Control timer : {Control::时钟1, Control::任务时钟}) {
             if (fake.timerRunning(control(timer))) {
-                app.onTimer(control(timer), TimerId);
+                app.onTimer(controlId(timer), TimerId);
             }
         }
         fake.runPendingThreads();
@@ -125,23 +125,22 @@ public:
         fake.messageBoxAnswers.push_back(win::IdNo);
         fake.sendMessage(app.main.window, win::WmClose, 0, 0);
         EXPECT_FALSE(mainWindowVisible()) << "the window did not go to the tray";
-        app.onCommand(ShowMainWindowCommand, 0, Hwnd::none);
+        app.onCommand(ShowMainWindowCommand, 0);
         EXPECT_TRUE(mainWindowVisible()) << "the window did not come back";
     }
 
     // A right click on the tray icon; the pop-up is dismissed without a choice.
     void popUpTrayMenu() {
         const int before = popUps_;
-        app.onTrayNotification(win::WmRButtonUp);
+        app.onTrayEvent(TrayEvent::RightButtonUp);
         EXPECT_EQ(popUps_, before + 1) << "no pop-up";
     }
 
     // The target dragged from 图片框1 onto the other program's window.
     void dragPicker() {
-        const Hwnd picture = control(Control::图片框1);
-        app.onPictureButton(picture, true, 0, 0, 0);
+        app.onPictureButton(controlId(Control::图片框1), true);
         fake.windowAtPoint = target_;
-        app.onPictureButton(picture, false, 0, 0, 0);
+        app.onPictureButton(controlId(Control::图片框1), false);
         EXPECT_EQ(fake.window(control(Control::编辑框_标题)).text, TargetTitle);
     }
 
@@ -150,7 +149,7 @@ public:
 
     void hotkey(bool hide) {
         fake.window(control(Control::编辑框_标题)).text = TargetTitle;
-        app.onHotkey(static_cast<std::uintptr_t>(hide ? app.hideHotkeyId : app.showHotkeyId));
+        app.onHotkey(static_cast<std::uintptr_t>(hide ? app.hider->hideHotkeyId() : app.hider->showHotkeyId()));
         EXPECT_EQ(fake.window(target_).visible, !hide);
     }
 
@@ -159,17 +158,13 @@ public:
         fake.window(control(Control::编辑框_时)).text = hour;
         fake.window(control(Control::编辑框_分)).text = minute;
         fake.window(control(Control::编辑框_秒)).text = second;
-        app.onCommand(static_cast<std::uint32_t>(controlId(Control::按钮1)), 0, control(Control::按钮1));
+        app.onCommand(static_cast<std::uint32_t>(controlId(Control::按钮1)), win::BnClicked);
         ASSERT_TRUE(fake.timerRunning(control(Control::任务时钟))) << "the task is not armed";
     }
 
     // Ends the program as "S.退出" answered Yes does.
     void exit() {
-        try {
-            exitProgram(app, 0);
-        } catch (const ProcessExit& ended) {
-            EXPECT_EQ(ended.code, 0U);
-        }
+        EXPECT_EQ(exitCodeOf([&] { exitProgram(app, 0); }), 0);
     }
 
     // Workers started so far (threads are counted from the recorded calls before they are dropped).

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "fake_platform.h"
 
 namespace {
@@ -91,16 +90,25 @@ TEST(IntegerToText, WritesPlainDecimal) {
     }
 }
 
-// ------------------------------------------------------------------ the window
+// ------------------------------------------------------------------ the task alone
+
+// The task's controls, named as the window description names them.
+enum class Control { 编辑框_时, 编辑框_分, 编辑框_秒, 单选框1, 单选框2, 单选框3, 单选框4, 按钮1, 任务时钟 };
+constexpr std::uintptr_t MinuteFieldId = 111;
 
 class TaskWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        buildMainWindow(app);
-        fake.clearCalls();
+    Hwnd add(const char* className, const char* text, std::uintptr_t id, bool checked = false) {
+        FakeWindow w;
+        w.className = className;
+        w.text = text;
+        w.id = id;
+        w.checked = checked;
+        w.visible = true;
+        return fake.addWindow(w);
     }
 
-    Hwnd handle(Control control) const { return app.main.handle(control); }
+    Hwnd handle(Control control) const { return handles[static_cast<std::size_t>(control)]; }
     FakeWindow& window(Control control) { return fake.window(handle(control)); }
     std::string text(Control control) { return window(control).text; }
     void setText(Control control, const std::string& value) { window(control).text = value; }
@@ -115,14 +123,13 @@ protected:
         fake.now.second = second;
     }
     bool armed() { return text(Control::按钮1) == "取消任务" && fake.timerRunning(handle(Control::任务时钟)); }
-    // Clicks 按钮1 as the window reports it.
-    void click() { app.onCommand(static_cast<std::uint32_t>(controlId(Control::按钮1)), 0, handle(Control::按钮1)); }
+    void click() { task.onButtonClicked(); }
     void arm() {
         click();
         ASSERT_TRUE(armed());
         fake.clearCalls();
     }
-    void tick() { app.onTimer(handle(Control::任务时钟), TimerId); }
+    void tick() { task.onTimerTick(); }
     // Position of the first call starting with `start`, or -1.
     int position(const std::string& start) const {
         const Calls& calls = fake.calls();
@@ -138,55 +145,66 @@ protected:
     }
 
     FakePlatform fake;
-    App app{fake};
+    const std::array<Hwnd, 9> handles{{
+        add("EDIT", "22", 108),
+        add("EDIT", "30", MinuteFieldId),
+        add("EDIT", "00", 114),
+        add("BUTTON", "关闭电脑", 118, true),
+        add("BUTTON", "重启电脑", 119),
+        add("BUTTON", "注销电脑", 120),
+        add("BUTTON", "休眠模式", 121),
+        add("BUTTON", TaskIdleCaption, 117),
+        add("TavikTimer", "", 122),
+    }};
+    ScheduledTask task{fake, TaskControls{{EditControl{handles[0], 108}, EditControl{handles[1], MinuteFieldId},
+                                           EditControl{handles[2], 114}},
+                                          {handles[3], handles[4], handles[5], handles[6]},
+                                          handles[7],
+                                          handles[8]}};
 };
 
 // ------------------------------------------------------------------ spinners
 
 TEST_F(TaskWindow, SpinnersStepTheirFieldWithinTheirBounds) {
     struct Case {
-        Control spinner;
+        TimeField spinner;
         Control field;
         const char* before;
         int direction;
         const char* after;
     };
     const Case cases[] = {
-        {Control::调节器1, Control::编辑框_时, "22", +1, "23"},
-        {Control::调节器1, Control::编辑框_时, "23", +1, "23"},
-        {Control::调节器1, Control::编辑框_时, "1", -1, "0"},
-        {Control::调节器1, Control::编辑框_时, "0", -1, "0"},
-        {Control::调节器1, Control::编辑框_时, "２３", -1, "22"},
-        {Control::调节器2, Control::编辑框_分, "58", +1, "59"},
-        {Control::调节器2, Control::编辑框_分, "59", +1, "59"},
-        {Control::调节器2, Control::编辑框_分, "75", -1, "74"},
-        {Control::调节器2, Control::编辑框_分, "75", +1, "75"},
-        {Control::调节器2, Control::编辑框_分, "09", +1, "10"},
-        {Control::调节器3, Control::编辑框_秒, "58", +1, "59"},
-        {Control::调节器3, Control::编辑框_秒, "59", +1, "59"},
-        {Control::调节器3, Control::编辑框_秒, "00", +1, "1"},
-        {Control::调节器3, Control::编辑框_秒, "00", -1, "00"},
-        {Control::调节器3, Control::编辑框_秒, "-3", +1, "-2"},
-        {Control::调节器3, Control::编辑框_秒, "-3", -1, "-3"},
-        {Control::调节器3, Control::编辑框_秒, "", +1, "1"},
-        {Control::调节器3, Control::编辑框_秒, "abc", +1, "1"},
+        {TimeField::Hour, Control::编辑框_时, "22", +1, "23"},
+        {TimeField::Hour, Control::编辑框_时, "23", +1, "23"},
+        {TimeField::Hour, Control::编辑框_时, "1", -1, "0"},
+        {TimeField::Hour, Control::编辑框_时, "0", -1, "0"},
+        {TimeField::Hour, Control::编辑框_时, "２３", -1, "22"},
+        {TimeField::Minute, Control::编辑框_分, "58", +1, "59"},
+        {TimeField::Minute, Control::编辑框_分, "59", +1, "59"},
+        {TimeField::Minute, Control::编辑框_分, "75", -1, "74"},
+        {TimeField::Minute, Control::编辑框_分, "75", +1, "75"},
+        {TimeField::Minute, Control::编辑框_分, "09", +1, "10"},
+        {TimeField::Second, Control::编辑框_秒, "58", +1, "59"},
+        {TimeField::Second, Control::编辑框_秒, "59", +1, "59"},
+        {TimeField::Second, Control::编辑框_秒, "00", +1, "1"},
+        {TimeField::Second, Control::编辑框_秒, "00", -1, "00"},
+        {TimeField::Second, Control::编辑框_秒, "-3", +1, "-2"},
+        {TimeField::Second, Control::编辑框_秒, "-3", -1, "-3"},
+        {TimeField::Second, Control::编辑框_秒, "", +1, "1"},
+        {TimeField::Second, Control::编辑框_秒, "abc", +1, "1"},
     };
     for (const Case& c : cases) {
         setText(c.field, c.before);
-        onSpinnerAdjusted(app, c.spinner, c.direction);
+        task.onSpinnerAdjusted(c.spinner, c.direction);
         EXPECT_EQ(text(c.field), c.after) << c.before << (c.direction > 0 ? " up" : " down");
     }
 }
 
-TEST_F(TaskWindow, TheUpperArrowStepsUpAndTheNewTextIsReportedAsAChange) {
+TEST_F(TaskWindow, AStepIsReportedAsAChangeOfTheField) {
     setText(Control::编辑框_分, "30");
-    // The up-down control's default range makes the upper arrow propose a negative change.
-    app.onSpinnerDelta(handle(Control::调节器2), -1);
+    task.onSpinnerAdjusted(TimeField::Minute, +1);
     EXPECT_EQ(text(Control::编辑框_分), "31");
-    app.onSpinnerDelta(handle(Control::调节器2), 1);
-    app.onSpinnerDelta(handle(Control::调节器2), 1);
-    EXPECT_EQ(text(Control::编辑框_分), "29");
-    const std::uintptr_t changed = (std::uintptr_t{win::EnChange} << 16) | controlId(Control::编辑框_分);
+    const std::uintptr_t changed = (std::uintptr_t{win::EnChange} << 16) | MinuteFieldId;
     EXPECT_GE(
         position("SendMessageA(" + show(handle(Control::编辑框_分)) + ", " + hex(win::WmCommand) + ", " + hex(changed)),
         0);
@@ -401,7 +419,7 @@ constexpr int LastSecond = SecondsPerDay - 1;
 
 // Ticks at the given times of day; returns the positions of the ticks that fired.
 std::vector<std::size_t> firings(const std::vector<int>& ticks, std::optional<int> target) {
-    ScheduledTask task;
+    TaskClock task;
     std::vector<std::size_t> fired;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         if (advanceTaskClock(task, ticks[i], target)) {
@@ -474,7 +492,7 @@ TEST(TaskClock, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayInItsSe
     const std::array<Stretch, 2> stretches{
         {{Target - Margin, Target + Margin}, {LastSecond - Margin, SecondsPerDay + Margin}}};
     const std::array<int, 4> targets{Target, Target + 1, LastSecond, 0};
-    std::array<ScheduledTask, targets.size()> tasks{};
+    std::array<TaskClock, targets.size()> tasks{};
     std::array<std::int64_t, targets.size()> fired{};
     std::array<std::int64_t, targets.size()> wrong{};
     std::int64_t secondsWithoutTick = 0;

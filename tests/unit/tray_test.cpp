@@ -16,6 +16,7 @@
 #include "common/images.h"
 #include "byte_writer.h"
 #include "fake_platform.h"
+#include "ico_bytes.h"
 
 namespace {
 
@@ -73,7 +74,13 @@ protected:
     }
 
     void close() { fake.sendMessage(window, win::WmClose, 0, 0); }
-    void command(std::uint32_t id) { app.onCommand(id, 0, Hwnd::none); }
+    void command(std::uint32_t id) { app.onCommand(id, 0); }
+    // The tray icon's callback with a mouse message, decoded as the window procedure does.
+    void notify(std::uint32_t message) {
+        if (const std::optional<TrayEvent> event = trayEventFor(message)) {
+            app.onTrayEvent(*event);
+        }
+    }
     bool visible() { return fake.window(window).visible; }
 
     FakePlatform fake;
@@ -90,13 +97,13 @@ TEST(TrayRun, AddsAtStartModifiesOnEachCloseToTrayAndDeletesOnExit) {
     app.cleanup.add(releaseWindowResources);  // as the program's start does
     buildMainWindow(app);
     const Hwnd window = app.main.window;
-    const IconHandle first = app.tray.held;
+    const IconHandle first = app.tray.held.get();
     ASSERT_NE(first, IconHandle::none);
     EXPECT_EQ(fake.callsNamed("Shell_NotifyIconA"),
               std::vector<std::string>{shown(first, window, "NIM_ADD", StartTip)});
     // The created handler's order: the time line, then the icon, then the guard.
     const std::ptrdiff_t timeLine = firstStartingWith(
-        fake.calls(), "SendMessageA(" + show(app.main.handle(Control::标签1)) + ", " + hex(win::WmSetText) + ", ");
+        fake.calls(), "SendMessageA(" + show(app.main[Control::标签1]) + ", " + hex(win::WmSetText) + ", ");
     const std::ptrdiff_t added = firstStartingWith(fake.calls(), "Shell_NotifyIconA(NIM_ADD");
     const std::ptrdiff_t guard = firstStartingWith(fake.calls(), "FindFirstFileA(");
     EXPECT_TRUE(timeLine >= 0 && timeLine < added && added < guard);
@@ -107,7 +114,7 @@ TEST(TrayRun, AddsAtStartModifiesOnEachCloseToTrayAndDeletesOnExit) {
         SCOPED_TRACE(round);
         fake.clearCalls();
         fake.sendMessage(window, win::WmClose, 0, 0);
-        const IconHandle now = app.tray.held;
+        const IconHandle now = app.tray.held.get();
         EXPECT_NE(now, previous);
         EXPECT_EQ(fake.callsNamed("Shell_NotifyIconA"),
                   std::vector<std::string>{shown(now, window, "NIM_MODIFY", TrayTip)});
@@ -121,17 +128,12 @@ TEST(TrayRun, AddsAtStartModifiesOnEachCloseToTrayAndDeletesOnExit) {
 
     fake.clearCalls();
     fake.messageBoxAnswers.push_back(win::IdYes);
-    try {
-        fake.sendMessage(window, win::WmClose, 0, 0);
-        FAIL() << "the program did not end";
-    } catch (const ProcessExit& exit) {
-        EXPECT_EQ(exit.code, 0U);
-    }
+    EXPECT_EQ(exitCodeOf([&] { fake.sendMessage(window, win::WmClose, 0, 0); }), 0) << "the program did not end";
     EXPECT_EQ(fake.callsNamed("Shell_NotifyIconA"), std::vector<std::string>{deleted(window)});
     EXPECT_LT(positionOf(fake.calls(), deleted(window)),
               positionOf(fake.calls(), "DestroyIcon(" + show(previous) + ")"));
     EXPECT_LT(positionOf(fake.calls(), deleted(window)), positionOf(fake.calls(), "ExitProcess(0)"));
-    EXPECT_EQ(app.tray.held, IconHandle::none);
+    EXPECT_EQ(app.tray.held.get(), IconHandle::none);
     EXPECT_EQ(fake.liveIcons(), 0U);
 }
 
@@ -159,7 +161,7 @@ TEST(TrayRun, ACopyTurnedAwayShowsItsIconDuringTheWarningAndRemovesIt) {
 class SetTrayIcon : public ::testing::Test {
 protected:
     FakePlatform fake;
-    TrayState tray;
+    TrayState tray{fake};
     Hwnd window = fake.addWindow(FakeWindow{});
 };
 
@@ -188,78 +190,6 @@ TEST_F(SetTrayIcon, CopiesAtMostSixtyTwoBytesOfTheTooltip) {
     }
 }
 
-// Bytes of an .ico file with the given entries; each entry's image is a bare
-// BITMAPINFOHEADER (40 bytes) unless `headerSize` says otherwise.
-struct IcoEntry {
-    std::uint8_t width;
-    std::uint8_t colours;
-    std::int32_t imageWidth;
-    std::uint16_t bitCount;
-    std::uint32_t headerSize = 40;
-};
-
-std::vector<unsigned char> icoFile(const std::vector<IcoEntry>& entries, std::uint16_t type = 1) {
-    constexpr std::uint32_t ImageSize = 48;
-    std::vector<unsigned char> bytes(6 + 16 * entries.size() + ImageSize * entries.size());
-    putWord(bytes, 2, type);
-    putWord(bytes, 4, static_cast<std::uint32_t>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const IcoEntry& entry = entries[i];
-        const std::size_t at = 6 + 16 * i;
-        const std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * entries.size() + ImageSize * i);
-        bytes[at] = entry.width;
-        bytes[at + 2] = entry.colours;
-        putDword(bytes, at + 8, ImageSize - static_cast<std::uint32_t>(i));  // tells the entries apart
-        putDword(bytes, at + 12, offset);
-        putDword(bytes, offset, entry.headerSize);
-        putDword(bytes, offset + 4, static_cast<std::uint32_t>(entry.imageWidth));
-        putDword(bytes, offset + 8, static_cast<std::uint32_t>(entry.imageWidth * 2 + 1));  // odd: halved down
-        putWord(bytes, offset + 14, entry.bitCount);
-    }
-    return bytes;
-}
-
-ByteSet bytesOf(const std::vector<unsigned char>& bytes) { return ByteSet{bytes.data(), bytes.size()}; }
-
-TEST_F(SetTrayIcon, TakesTheFirstSixteenPixelImageOfSixteenColoursOrElseTheLast) {
-    struct Case {
-        const char* name;
-        std::vector<IcoEntry> entries;
-        std::string expected;  // the CreateIconFromResourceEx call
-    } cases[] = {
-        {"16 px with 16 colours",
-         {{32, 16, 32, 4}, {16, 16, 16, 4}, {16, 0, 17, 32}},
-         "CreateIconFromResourceEx(47, TRUE, 0x30000, 16, 16, 0x0)"},
-        {"16 px of 0 colours does not count",
-         {{16, 0, 16, 32}, {48, 0, 48, 32}},
-         "CreateIconFromResourceEx(47, TRUE, 0x30000, 48, 48, 0x0)"},
-        {"the program's own icon", {{0, 0, 128, 32}}, "CreateIconFromResourceEx(48, TRUE, 0x30000, 128, 128, 0x0)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<unsigned char> bytes = icoFile(c.entries);
-        fake.clearCalls();
-        const IconHandle icon = iconFromIcoBytes(fake, bytesOf(bytes));
-        EXPECT_NE(icon, IconHandle::none);
-        ASSERT_FALSE(fake.calls().empty());
-        EXPECT_EQ(fake.calls()[0].substr(0, c.expected.size()), c.expected);
-        fake.destroyIcon(icon);
-    }
-}
-
-TEST_F(SetTrayIcon, FallsBackToCreateIconFromResourceExceptForSixteenBitImages) {
-    fake.iconFromResourceExFails = true;
-    const std::vector<unsigned char> thirtyTwo = icoFile({{0, 0, 128, 32}});
-    EXPECT_NE(iconFromIcoBytes(fake, bytesOf(thirtyTwo)), IconHandle::none);
-    EXPECT_EQ(fake.callsNamed("CreateIconFromResource").size(), 1U);
-
-    fake.clearCalls();
-    const std::vector<unsigned char> sixteen = icoFile({{0, 0, 128, 16}});
-    EXPECT_EQ(iconFromIcoBytes(fake, bytesOf(sixteen)), IconHandle::none);
-    EXPECT_EQ(fake.callsNamed("CreateIconFromResource").size(), 0U);
-    EXPECT_EQ(fake.callsNamed("CreateIconFromResourceEx").size(), 2U);  // one per pass
-}
-
 TEST_F(SetTrayIcon, BytesThatMakeNoIconCountAsNoIcon) {
     std::vector<unsigned char> reserved = icoFile({{0, 0, 128, 32}});
     reserved[0] = 1;
@@ -286,20 +216,20 @@ TEST_F(SetTrayIcon, BytesThatMakeNoIconCountAsNoIcon) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TrayState empty;
+        TrayState empty{fake};
         fake.clearCalls();
         setTrayIcon(fake, empty, window, c.bytes, "tip");
         EXPECT_TRUE(fake.callsNamed("Shell_NotifyIconA").empty());  // none held, none made: nothing sent
-        EXPECT_EQ(empty.held, IconHandle::none);
+        EXPECT_EQ(empty.held.get(), IconHandle::none);
 
-        TrayState holding;
+        TrayState holding{fake};
         setTrayIcon(fake, holding, window, trayIconImage, "tip");
-        const IconHandle held = holding.held;
+        const IconHandle held = holding.held.get();
         fake.clearCalls();
         setTrayIcon(fake, holding, window, c.bytes, "tip");
         EXPECT_EQ(fake.callsNamed("Shell_NotifyIconA"), std::vector<std::string>{deleted(window, "tip")});
         EXPECT_EQ(fake.callsNamed("DestroyIcon"), std::vector<std::string>{"DestroyIcon(" + show(held) + ")"});
-        EXPECT_EQ(holding.held, IconHandle::none);
+        EXPECT_EQ(holding.held.get(), IconHandle::none);
     }
     EXPECT_EQ(fake.liveIcons(), 0U);
 }
@@ -308,14 +238,21 @@ TEST_F(SetTrayIcon, BytesThatMakeNoIconCountAsNoIcon) {
 // Tray notifications.
 
 TEST(TrayEvents, MouseMessagesMapToTheirEvents) {
+    constexpr std::optional<TrayEvent> None;
     const struct {
         std::uint32_t message;
-        TrayEvent event;
+        std::optional<TrayEvent> event;
     } cases[] = {
-        {win::WmLButtonUp, LeftButtonUp},    {win::WmLButtonDblClk, LeftDoubleClick}, {win::WmRButtonUp, RightButtonUp},
-        {win::WmContextMenu, RightButtonUp}, {win::WmMouseMove, NoTrayEvent},         {win::WmLButtonDown, NoTrayEvent},
-        {win::WmRButtonDown, NoTrayEvent},   {win::WmMButtonDown, NoTrayEvent},       {win::WmMButtonUp, NoTrayEvent},
-        {win::WmRButtonUp + 1, NoTrayEvent},  // WM_RBUTTONDBLCLK
+        {win::WmLButtonUp, TrayEvent::LeftButtonUp},
+        {win::WmLButtonDblClk, TrayEvent::LeftDoubleClick},
+        {win::WmRButtonUp, TrayEvent::RightButtonUp},
+        {win::WmContextMenu, TrayEvent::RightButtonUp},
+        {win::WmMouseMove, None},
+        {win::WmLButtonDown, None},
+        {win::WmRButtonDown, None},
+        {win::WmMButtonDown, None},
+        {win::WmMButtonUp, None},
+        {win::WmRButtonUp + 1, None},  // WM_RBUTTONDBLCLK
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trayEventFor(static_cast<std::intptr_t>(c.message)), c.event) << hex(c.message);
@@ -326,13 +263,13 @@ TEST_F(Tray, ADoubleClickShowsTheHiddenWindowOnceAndASingleClickNothing) {
     setWindowVisible(fake, window, false);
     fake.clearCalls();
     for (std::uint32_t message : {win::WmLButtonDown, win::WmLButtonUp}) {
-        app.onTrayNotification(message);
+        notify(message);
     }
     EXPECT_TRUE(fake.calls().empty());
     EXPECT_FALSE(visible());
 
     for (std::uint32_t message : {win::WmLButtonDown, win::WmLButtonUp, win::WmLButtonDblClk, win::WmLButtonUp}) {
-        app.onTrayNotification(message);
+        notify(message);
     }
     EXPECT_EQ(fake.calls(), std::vector<std::string>{"ShowWindow(" + show(window) + ", 5)"});
     EXPECT_TRUE(visible());
@@ -352,7 +289,7 @@ TEST_F(Tray, RightClickPopsTheProgramMenuAtTheCursorWithItsTwelveLines) {
             return 0;
         };
         fake.clearCalls();
-        app.onTrayNotification(win::WmRButtonUp);
+        notify(win::WmRButtonUp);
 
         const std::ptrdiff_t created = firstStartingWith(built, "CreatePopupMenu() = ");
         ASSERT_GE(created, 0);
@@ -388,23 +325,23 @@ TEST_F(Tray, RightClickPopsTheProgramMenuAtTheCursorWithItsTwelveLines) {
 TEST_F(Tray, PopUpMenuChecksItsMenu) {
     // Out of the list, the last item, and an item without sub-items.
     for (const int position : {-1, static_cast<int>(MenuItemCount), static_cast<int>(MenuItemCount) - 1, 1}) {
-        popUpMenu(app, position);
+        popUpMenu(app.platform, app.main.window, position);
         EXPECT_TRUE(fake.calls().empty()) << position;
     }
 }
 
 TEST(PopUpMenu, BuildsSubMenusTicksAndGreysGenerically) {
     const MenuItem items[] = {
-        {"top", 0, 0, nullptr},
-        {"ticked", 1, menuflag::Ticked, nullptr},
-        {"grey", 1, menuflag::Disabled, nullptr},
-        {"hidden branch", 1, menuflag::Hidden, nullptr},
-        {"under hidden", 2, 0, nullptr},
-        {"branch", 1, menuflag::Disabled, nullptr},
-        {"leaf", 2, menuflag::Ticked | menuflag::Disabled, nullptr},
-        {MenuSeparator, 2, 0, nullptr},
-        {"after", 1, 0, nullptr},
-        {"next top", 0, 0, nullptr},
+        {"top", 0, 0, MenuCommand::None},
+        {"ticked", 1, menuflag::Ticked, MenuCommand::None},
+        {"grey", 1, menuflag::Disabled, MenuCommand::None},
+        {"hidden branch", 1, menuflag::Hidden, MenuCommand::None},
+        {"under hidden", 2, 0, MenuCommand::None},
+        {"branch", 1, menuflag::Disabled, MenuCommand::None},
+        {"leaf", 2, menuflag::Ticked | menuflag::Disabled, MenuCommand::None},
+        {MenuSeparator, 2, 0, MenuCommand::None},
+        {"after", 1, 0, MenuCommand::None},
+        {"next top", 0, 0, MenuCommand::None},
     };
     FakePlatform fake;
     const MenuHandle top = buildPopUpMenu(fake, MenuList{items, std::size(items)}, 0);
@@ -442,14 +379,14 @@ TEST_F(Tray, CloseAnsweredNoHidesToTheTrayAndRefuses) {
     for (const bool byEsc : {false, true}) {
         SCOPED_TRACE(byEsc);
         setWindowVisible(fake, window, true);
-        const IconHandle before = app.tray.held;
+        const IconHandle before = app.tray.held.get();
         fake.clearCalls();
         if (byEsc) {
             command(static_cast<std::uint32_t>(win::IdCancel));
         } else {
             close();
         }
-        const IconHandle after = app.tray.held;
+        const IconHandle after = app.tray.held.get();
         const std::vector<std::string>& calls = fake.calls();
         const std::ptrdiff_t asked = positionOf(calls, messageBoxCall(CloseQuestion, QuestionTitle, YesNoTaskModal));
         const std::ptrdiff_t modified = positionOf(calls, shown(after, window, "NIM_MODIFY", TrayTip));
@@ -482,16 +419,11 @@ TEST_F(Tray, ExitEntryAsksAndEndsOnlyOnYes) {
     command(ExitCommand);
     EXPECT_EQ(fake.calls(), std::vector<std::string>{messageBoxCall(ExitQuestion, QuestionTitle, YesNoTaskModal)});
     EXPECT_TRUE(visible());
-    EXPECT_NE(app.tray.held, IconHandle::none);
+    EXPECT_NE(app.tray.held.get(), IconHandle::none);
 
     fake.clearCalls();
     fake.messageBoxAnswers.push_back(win::IdYes);
-    try {
-        command(ExitCommand);
-        FAIL() << "the program did not end";
-    } catch (const ProcessExit& exit) {
-        EXPECT_EQ(exit.code, 0U);
-    }
+    EXPECT_EQ(exitCodeOf([&] { command(ExitCommand); }), 0) << "the program did not end";
     EXPECT_LT(positionOf(fake.calls(), deleted(window)), positionOf(fake.calls(), "ExitProcess(0)"));
 }
 
@@ -553,10 +485,10 @@ TEST_F(Tray, ARecreatedTaskbarGetsTheIconBackWithTheTooltipInForce) {
         if (c.closeFirst) {
             close();
         }
-        const IconHandle before = app.tray.held;
+        const IconHandle before = app.tray.held.get();
         fake.clearCalls();
         app.onTaskbarCreated();
-        const IconHandle after = app.tray.held;
+        const IconHandle after = app.tray.held.get();
         EXPECT_NE(after, before);
         EXPECT_EQ(fake.callsNamed("Shell_NotifyIconA"),
                   std::vector<std::string>{shown(after, window, "NIM_ADD", c.tip)});
@@ -571,7 +503,7 @@ TEST(TaskbarCreated, AfterTheIconWasRemovedNothingIsAdded) {
     buildMainWindow(app);
     setTrayIcon(fake, app.tray, app.main.window, ByteSet{}, nullptr);
     fake.clearCalls();
-    onTaskbarCreated(app);
+    app.onTaskbarCreated();
     EXPECT_TRUE(fake.calls().empty());
 }
 

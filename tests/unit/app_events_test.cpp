@@ -1,0 +1,133 @@
+// The routing of the main window's decoded events to the features that own them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "fake_platform.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class Routing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        buildMainWindow(app);
+        fake.clearCalls();
+    }
+
+    std::string text(Control control) { return fake.window(app.main[control]).text; }
+    void setText(Control control, const std::string& value) { fake.window(app.main[control]).text = value; }
+    void clicked(Control control) { app.onCommand(static_cast<std::uint32_t>(controlId(control)), win::BnClicked); }
+    void menu(std::size_t position) { app.onCommand(MenuCommandBase + static_cast<std::uint32_t>(position), 0); }
+
+    FakePlatform fake;
+    App app{fake};
+};
+
+TEST_F(Routing, TheCreatedEventRegistersAltZThenAltXForTheMainWindowNotifyingTheClockLabel) {
+    FakePlatform started;
+    App copy(started);
+    buildMainWindow(copy);
+    const Calls expected = {
+        "RegisterHotKey(" + show(copy.main.window) + ", 33001, 0x1, 0x5A)",
+        "RegisterHotKey(" + show(copy.main.window) + ", 33002, 0x1, 0x58)",
+    };
+    EXPECT_EQ(started.callsNamed("RegisterHotKey"), expected);
+    EXPECT_EQ(copy.hider->hotkeyNotification(33001), copy.main[Control::标签1]);
+}
+
+// The up-down control's default range makes the upper arrow propose a negative change;
+// each notification steps its own spinner's field once.
+TEST_F(Routing, SpinnerNotificationsStepTheirOwnFieldsTheUpperArrowUp) {
+    struct Case {
+        Control spinner;
+        Control field;
+        int delta;
+        const char* after;
+    };
+    const Case cases[] = {
+        {Control::调节器1, Control::编辑框_时, -1, "11"}, {Control::调节器1, Control::编辑框_时, 1, "9"},
+        {Control::调节器2, Control::编辑框_分, -3, "11"}, {Control::调节器2, Control::编辑框_分, 0, "9"},
+        {Control::调节器3, Control::编辑框_秒, -1, "11"}, {Control::调节器3, Control::编辑框_秒, 5, "9"},
+    };
+    for (const Case& c : cases) {
+        for (Control field : {Control::编辑框_时, Control::编辑框_分, Control::编辑框_秒}) {
+            setText(field, "10");
+        }
+        app.onSpinnerDelta(controlId(c.spinner), c.delta);
+        EXPECT_EQ(text(c.field), c.after) << index(c.spinner) << " delta " << c.delta;
+        for (Control field : {Control::编辑框_时, Control::编辑框_分, Control::编辑框_秒}) {
+            if (field != c.field) {
+                EXPECT_EQ(text(field), "10") << "another field moved";
+            }
+        }
+    }
+    fake.clearCalls();
+    app.onSpinnerDelta(controlId(Control::标签2), -1);
+    app.onSpinnerDelta(9999, -1);
+    EXPECT_TRUE(fake.calls().empty()) << "only spinners step fields";
+}
+
+TEST_F(Routing, ClicksReachTheButtonsOwnersAndNothingElse) {
+    clicked(Control::按钮1);
+    EXPECT_EQ(text(Control::按钮1), "取消任务");
+    setText(Control::编辑框_标题, "Nothing By This Name");
+    clicked(Control::按钮_隐藏);
+    EXPECT_EQ(text(Control::按钮_隐藏), "显示窗口");
+    fake.clearCalls();
+    // Radio buttons, edits reporting changes and other notifications of the buttons do nothing.
+    clicked(Control::单选框3);
+    app.onCommand(static_cast<std::uint32_t>(controlId(Control::编辑框_标题)), win::EnChange);
+    app.onCommand(static_cast<std::uint32_t>(controlId(Control::按钮1)), 1);
+    EXPECT_TRUE(fake.calls().empty());
+}
+
+TEST_F(Routing, TheQuickCommandsOfTheMenuAskTheirQuestions) {
+    const struct {
+        std::size_t position;
+        const char* item;
+        const char* question;
+    } cases[] = {
+        {6, "S.快速关机", "MessageBoxA(#0, 是否执行快速关机？, 快速关机:, 0x2004)"},
+        {7, "R.快速重启", "MessageBoxA(#0, 是否执行快速重启？, 快速重启:, 0x2004)"},
+        {8, "C.快速注销", "MessageBoxA(#0, 是否执行快速注销？, 快速注销:, 0x2004)"},
+        {9, "D.快速休眠", "MessageBoxA(#0, 是否执行快速休眠？, 快速休眠:, 0x2004)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_STREQ(MenuItems[c.position].caption, c.item);
+        fake.clearCalls();
+        fake.messageBoxAnswers.push_back(win::IdNo);
+        menu(c.position);
+        EXPECT_EQ(fake.calls(), Calls{c.question}) << c.item;
+    }
+}
+
+TEST_F(Routing, HotkeysAndTheHideItemsReachHidingAndTheProgramsOwnTitleHidesTheMainWindow) {
+    setText(Control::编辑框_标题, "Tavik小助手");
+    app.onHotkey(33001);
+    EXPECT_FALSE(fake.window(app.main.window).visible);
+    EXPECT_EQ(text(Control::按钮_隐藏), "显示窗口");
+    menu(4);  // "D.显示(Alt+X)"
+    EXPECT_TRUE(fake.window(app.main.window).visible);
+    EXPECT_EQ(text(Control::按钮_隐藏), "隐藏窗口");
+    menu(3);  // "H.隐藏(Alt+Z)"
+    EXPECT_FALSE(fake.window(app.main.window).visible);
+    app.onHotkey(33002);
+    EXPECT_TRUE(fake.window(app.main.window).visible);
+}
+
+TEST_F(Routing, PictureEventsOfOtherControlsAndTimersOfOtherControlsAreIgnored) {
+    app.onPictureButton(controlId(Control::标签5), true);
+    app.onPictureButton(0, true);
+    app.onTimer(controlId(Control::编辑框_时), TimerId);
+    app.onTimer(controlId(Control::时钟1), TimerId + 1);
+    EXPECT_TRUE(fake.calls().empty());
+    app.onPictureButton(controlId(Control::图片框1), true);
+    EXPECT_EQ(fake.callsNamed("SetCapture"), Calls{"SetCapture(" + show(app.main[Control::图片框1]) + ")"});
+}
+
+}  // namespace
