@@ -12,7 +12,7 @@
 #include "power/scheduled_task.h"
 
 // The controls, by the names the handlers address them with.
-enum class Control : int {
+enum class Control : std::uint8_t {
     标签1,
     分组框2,
     分组框1,
@@ -66,7 +66,7 @@ constexpr std::optional<Control> controlWithId(std::uintptr_t id) {
     return static_cast<Control>(id - FirstControlId);
 }
 
-enum class ControlKind { GroupBox, Label, EditBox, PictureBox, PushButton, Spinner, RadioButton, Timer };
+enum class ControlKind : std::uint8_t { GroupBox, Label, EditBox, PictureBox, PushButton, Spinner, RadioButton, Timer };
 
 inline constexpr Rgb Black{0, 0, 0};
 inline constexpr Rgb Red{255, 0, 0};
@@ -80,10 +80,11 @@ struct ControlDescription {
     Control name;
     ControlKind kind;
     std::optional<Control> parent;  // the group box holding it; none: the main window
-    int left;
-    int top;
-    int width;
-    int height;
+    // Pixels; 16 bits hold every place and size of a 320 x 210 window and keep the table small.
+    std::int16_t left;
+    std::int16_t top;
+    std::int16_t width;
+    std::int16_t height;
     const char* text = nullptr;  // caption or contents; null for none
     Rgb colour = Black;          // text colour of labels, group boxes and radio buttons
     bool checked = false;        // radio buttons
@@ -108,7 +109,14 @@ struct ControlDescription {
 
 constexpr ControlDescription control(Control name, ControlKind kind, std::optional<Control> parent, int left, int top,
                                      int width, int height, const char* text = nullptr) {
-    return ControlDescription{name, kind, parent, left, top, width, height, text};
+    return ControlDescription{name,
+                              kind,
+                              parent,
+                              static_cast<std::int16_t>(left),
+                              static_cast<std::int16_t>(top),
+                              static_cast<std::int16_t>(width),
+                              static_cast<std::int16_t>(height),
+                              text};
 }
 
 inline constexpr std::optional<Control> OnMainWindow = std::nullopt;
