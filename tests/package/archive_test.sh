@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2317 # the checks are functions that check() calls
 # Builds the release archive of a mingw build folder and checks what is in it: the
 # name carries the project's version, the folder holds exactly the program, the
 # guide and its picture, the program is the stripped executable of the build, and
@@ -98,7 +99,7 @@ menu_named() {
     local line
     [[ -n "$menu_lines" ]] || { echo "no menu lines found in app/main_window.cpp"; return 1; }
     while IFS= read -r line; do
-        [[ "$text" == *"“$line”"* ]] || { echo "menu line not in the guide: $line"; return 1; }
+        [[ "$text" == *'“'"$line"'”'* ]] || { echo "menu line not in the guide: $line"; return 1; }
     done <<<"$menu_lines"
 }
 check "README.txt names each line of the tray menu as app/main_window.cpp has it" menu_named
