@@ -1,8 +1,15 @@
-// Footprint and speed of tavik.exe, measured side by side with bare_window.exe
-// (the least a window program of the same toolchain does) in the same run, so
-// that a busy machine moves both figures alike.
+// Footprint and speed of tavik.exe, measured side by side in the same run with
+// two references built with the same toolchain and options, so that a busy machine
+// moves all figures alike:
+//   bare_window.exe   the least a window program does;
+//   floor_window.exe  the system work tavik.exe is required to do (its window and
+//                     controls, comctl32, the icons, the tray icon, the hotkeys,
+//                     the marker, the clock) and nothing else.
+// tavik ÷ floor is what the program's own code costs; floor ÷ bare is the cost of
+// the required work.
 //
 //   tavik_bench.exe [--starts N] [--reactions N] [--picks N] [--idle-seconds N]
+//                   [--only start-up,memory,idle,reactions]
 //
 // Prints the measured rows of a Markdown table (scripts/bench adds the size row
 // and the header) and, before them, one line per measurement run as progress.
@@ -13,6 +20,9 @@
 // answers in bench\probe.ans with, per program, the Unix process's resident set,
 // its anonymous (private) part and its CPU time, read from /proc. Run without the
 // script, probes time out once and those figures read "n/a".
+//
+// The floor and tavik.exe hold the same marker file and the same hotkeys: they
+// start one at a time, and run side by side only with tavik.exe started first.
 #include <windows.h>
 #include <psapi.h>
 
@@ -55,12 +65,16 @@ const std::string kTargetTitle = "Tavik Bench Target";
 const std::string kFocusTitle = "Tavik Bench Focus";
 const char* const kTavikImage = "tavik.exe";
 const char* const kBareImage = "bare_window.exe";
+const char* const kFloorImage = "floor_window.exe";
 
 constexpr DWORD kStartTimeoutMs = 15000;
+// Before the first tick of the programs' one-second timers.
+constexpr DWORD kStartCpuDelayMs = 300;
 constexpr DWORD kSettleMs = 3000;
 constexpr DWORD kReactionTimeoutMs = 3000;
 constexpr DWORD kMemorySampleDelayMs = 5000;
 constexpr DWORD kIdleSettleMs = 5000;
+constexpr int kIdleIntervalS = 5;
 constexpr DWORD kProbeTimeoutMs = 5000;
 constexpr DWORD kPollMs = 1;
 constexpr int kDefaultStarts = 20;
@@ -69,10 +83,11 @@ constexpr int kDefaultPicks = 20;
 constexpr int kDefaultIdleSeconds = 60;
 constexpr int kMaxLostChords = 10;
 
-// Targets the program has to reach.
-constexpr double kStartRatioTarget = 1.15;
-constexpr double kWorkingSetRatioTarget = 1.3;
-constexpr double kIdlePercentTarget = 0.05;
+// Targets the program has to reach; the ratios are tavik ÷ floor.
+constexpr double kStartRatioTarget = 1.05;
+constexpr double kWorkingSetRatioTarget = 1.05;
+constexpr double kIdleShownRatioTarget = 1.1;
+constexpr double kIdleHiddenPercentTarget = 0.05;
 constexpr double kAltZTargetMs = 50.0;
 
 // Where the controls of the hide group sit: the group box in the main window,
@@ -142,11 +157,20 @@ std::string describe(const std::optional<Summary>& s) {
            fixed(s->max, 1) + ", n=" + std::to_string(s->count) + ")";
 }
 
-// One row of the Markdown table: what, tavik, bare, the figure, the target, met.
-void row(const std::string& what, const std::string& tavik, const std::string& bare, const std::string& figure,
+// The three programs' figures of one measure, in the table's order.
+struct Figures {
+    std::string bare = "-";
+    std::string floor = "-";
+    std::string tavik = "-";
+};
+
+// One row of the Markdown table: what, the three programs, tavik ÷ floor,
+// floor ÷ bare, the target and whether it is met.
+void row(const std::string& what, const Figures& f, const std::string& tavikOverFloor, const std::string& floorOverBare,
          const std::string& target, std::optional<bool> met) {
-    std::printf("| %s | %s | %s | %s | %s | %s |\n", what.c_str(), tavik.c_str(), bare.c_str(), figure.c_str(),
-                target.c_str(), met ? (*met ? "met" : "**missed**") : "-");
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", what.c_str(), f.bare.c_str(), f.floor.c_str(),
+                f.tavik.c_str(), tavikOverFloor.c_str(), floorOverBare.c_str(), target.c_str(),
+                met ? (*met ? "met" : "**missed**") : "-");
     std::fflush(stdout);
 }
 
@@ -215,12 +239,25 @@ std::optional<ProbeSample> sampleOf(const Probe& p, const std::string& name) {
 
 // ---------------------------------------------------------------- processes and windows
 
-std::string barePath() { return e2e::driverDir() + kBareImage; }
+// One of the three programs the bench compares.
+struct Program {
+    const char* image;  // file name, also the Unix process's name for the probes
+    std::string title;  // of its main window
+};
 
-// The visible top-level window of pid with that title, or null.
+const Program kBare{kBareImage, kBareTitle};
+const Program kFloor{kFloorImage, kTavikTitle};
+const Program kTavik{kTavikImage, kTavikTitle};
+
+// The visible top-level window of pid with that title, or null. The floor and
+// tavik.exe share the title: the windows of that title are walked for the pid.
 HWND visibleWindowOf(const std::string& title, DWORD pid) {
-    HWND window = FindWindowA(nullptr, title.c_str());
-    return window != nullptr && e2e::windowPid(window) == pid && IsWindowVisible(window) ? window : nullptr;
+    for (HWND window = FindWindowExA(nullptr, nullptr, nullptr, title.c_str()); window != nullptr;
+         window = FindWindowExA(nullptr, window, nullptr, title.c_str())) {
+        if (e2e::windowPid(window) == pid)
+            return IsWindowVisible(window) ? window : nullptr;
+    }
+    return nullptr;
 }
 
 struct Started {
@@ -229,18 +266,18 @@ struct Started {
     double startMs = 0;  // CreateProcessA -> main window visible
 };
 
-// Starts exe and polls for its visible main window; the clock runs from just
-// before CreateProcessA to the first poll that sees the window.
-Started startAndWait(const std::string& exe, const std::string& title, const std::string& args = "") {
+// Starts the program and polls for its visible main window; the clock runs from
+// just before CreateProcessA to the first poll that sees the window.
+Started start(const Program& program, const std::string& args = "") {
     Started s;
     const double begin = nowMs();
-    s.process = Process::start(exe, args);
+    s.process = Process::start(e2e::driverDir() + program.image, args);
     if (!s.process.valid())
         return s;
     const DWORD pid = s.process.pid();
     const double deadline = begin + kStartTimeoutMs;
     while (nowMs() < deadline) {
-        s.window = visibleWindowOf(title, pid);
+        s.window = visibleWindowOf(program.title, pid);
         if (s.window != nullptr) {
             s.startMs = nowMs() - begin;
             return s;
@@ -249,9 +286,6 @@ Started startAndWait(const std::string& exe, const std::string& title, const std
     }
     return s;
 }
-
-Started startTavik() { return startAndWait(e2e::tavikPath(), kTavikTitle); }
-Started startBare() { return startAndWait(barePath(), kBareTitle); }
 
 // ---------------------------------------------------------------- windows
 
@@ -282,37 +316,70 @@ struct Options {
     int reactions = kDefaultReactions;
     int picks = kDefaultPicks;
     int idleSeconds = kDefaultIdleSeconds;
+    std::string only;  // comma-separated measures to run; empty for all
+    bool runs(const std::string& measure) const {
+        return only.empty() || ("," + only + ",").find("," + measure + ",") != std::string::npos;
+    }
 };
 
-std::string ratioText(double tavik, double bare) {
-    return bare > 0 ? fixed(tavik / bare, 2) + "x" : std::string("n/a");
+std::optional<double> ratio(double over, double under) {
+    return over >= 0 && under > 0 ? std::optional<double>(over / under) : std::nullopt;
 }
 
-// Start-up: the two programs alternately, one unmeasured start of each first so
-// that both find their files in the cache. Each tavik copy is ended (by its
-// handle, waited for) before the next starts, which releases its marker file.
+std::string ratioText(std::optional<double> r) { return r ? fixed(*r, 2) + "x" : std::string("n/a"); }
+
+std::string targetText(double ratioTarget) { return "<= " + fixed(ratioTarget, 2) + "x floor"; }
+
+std::optional<bool> within(std::optional<double> r, double ratioTarget) {
+    return r ? std::optional<bool>(*r <= ratioTarget) : std::nullopt;
+}
+
+// Start-up: the three programs in turn, one unmeasured start of each first so
+// that all find their files in the cache. Each copy is ended (by its handle,
+// waited for) before the next starts, which releases the marker file and the
+// hotkeys.
 void measureStartUp(const Options& options) {
-    std::vector<double> tavik, bare;
+    // Wall-clock times, and the CPU time each start took in the program's own
+    // process, which leaves out its waits on the server, the shell and the display.
+    std::vector<double> bare, floor, tavik, bareCpu, floorCpu, tavikCpu;
+    const struct {
+        const Program* program;
+        std::vector<double>* times;
+        std::vector<double>* cpu;
+    } programs[] = {{&kBare, &bare, &bareCpu}, {&kFloor, &floor, &floorCpu}, {&kTavik, &tavik, &tavikCpu}};
     for (int i = -1; i < options.starts; ++i) {
-        Started t = startTavik();
-        if (t.window != nullptr && i >= 0)
-            tavik.push_back(t.startMs);
-        t.process.terminate();
-        Started b = startBare();
-        if (b.window != nullptr && i >= 0)
-            bare.push_back(b.startMs);
-        b.process.terminate();
+        for (const auto& p : programs) {
+            Started s = start(*p.program);
+            if (s.window != nullptr && i >= 0) {
+                p.times->push_back(s.startMs);
+                Sleep(kStartCpuDelayMs);
+                if (const auto sample = sampleOf(probe({p.program->image}), p.program->image))
+                    p.cpu->push_back(sample->cpuMs);
+            }
+            s.process.terminate();
+        }
     }
-    progress("start-up: " + std::to_string(tavik.size()) + " tavik, " + std::to_string(bare.size()) + " bare");
-    const auto t = summarise(tavik), b = summarise(bare);
-    std::optional<bool> met;
-    std::string figure = "n/a";
-    if (t && b) {
-        figure = ratioText(t->median, b->median);
-        met = t->median / b->median <= kStartRatioTarget;
-    }
+    // The times in the order they were taken, for a look at trends.
+    auto list = [](const std::vector<double>& times) {
+        std::string text;
+        for (double t : times)
+            text += " " + fixed(t, 1);
+        return text;
+    };
+    progress("start-up, ms: bare" + list(bare) + "; floor" + list(floor) + "; tavik" + list(tavik));
+    progress("CPU time of the starts, ms: bare" + list(bareCpu) + "; floor" + list(floorCpu) + "; tavik" +
+             list(tavikCpu));
+    const auto median = [](const std::optional<Summary>& s) { return s ? s->median : -1.0; };
+    const auto b = summarise(bare), f = summarise(floor), t = summarise(tavik);
+    const auto tf = ratio(median(t), median(f));
     row("start-up (CreateProcessA -> main window visible, median of " + std::to_string(options.starts) + ")",
-        describe(t), describe(b), figure, "<= " + fixed(kStartRatioTarget, 2) + "x bare", met);
+        {describe(b), describe(f), describe(t)}, ratioText(tf), ratioText(ratio(median(f), median(b))),
+        targetText(kStartRatioTarget), within(tf, kStartRatioTarget));
+    const auto bc = summarise(bareCpu), fc = summarise(floorCpu), tc = summarise(tavikCpu);
+    row("CPU time of a start (the Unix process, " + std::to_string(kStartCpuDelayMs) +
+            " ms after the window shows, /proc)",
+        {describe(bc), describe(fc), describe(tc)}, ratioText(ratio(median(tc), median(fc))),
+        ratioText(ratio(median(fc), median(bc))), "-", std::nullopt);
 }
 
 bool memoryOf(HANDLE process, PROCESS_MEMORY_COUNTERS_EX& counters) {
@@ -324,42 +391,78 @@ bool memoryOf(HANDLE process, PROCESS_MEMORY_COUNTERS_EX& counters) {
 
 std::string kib(double bytes) { return fixed(bytes / 1024.0, 0) + " KiB"; }
 
-void measureMemory() {
-    Started t = startTavik();
-    Started b = startBare();
-    if (t.window == nullptr || b.window == nullptr) {
-        row("working set 5 s after start", "n/a", "n/a", "n/a", "<= 1.3x bare", false);
+// The three programs running at once, for the figures taken side by side.
+// tavik.exe starts first, so that it holds the marker file and the hotkeys; the
+// floor then finds them taken, which changes nothing of its memory or idle work
+// (it does not look at the results, and tavik.exe would refuse to run instead).
+struct Running {
+    Started bare, floor, tavik;
+    bool ok() const { return bare.window != nullptr && floor.window != nullptr && tavik.window != nullptr; }
+    void terminate() {
+        tavik.process.terminate();
+        floor.process.terminate();
+        bare.process.terminate();
+    }
+};
+
+Running startAll() {
+    Running r;
+    r.tavik = start(kTavik);
+    r.floor = start(kFloor);
+    r.bare = start(kBare);
+    return r;
+}
+
+// Memory of one program; -1 for a figure that could not be had.
+struct Memory {
+    double workingSet = -1;    // bytes, GetProcessMemoryInfo
+    double privateBytes = -1;  // bytes, GetProcessMemoryInfo (Wine leaves it at 0)
+    double rssKiB = -1;        // /proc VmRSS
+    double anonKiB = -1;       // /proc RssAnon
+};
+
+Memory memoryOf(const Program& program, const Started& s, const Probe& p) {
+    Memory m;
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    if (memoryOf(s.process.handle(), counters)) {
+        m.workingSet = static_cast<double>(counters.WorkingSetSize);
+        m.privateBytes = counters.PrivateUsage > 0 ? static_cast<double>(counters.PrivateUsage) : -1;
+    }
+    if (const auto sample = sampleOf(p, program.image)) {
+        m.rssKiB = sample->rssKiB;
+        m.anonKiB = sample->anonKiB;
+    }
+    return m;
+}
+
+void memoryRow(const std::string& what, double bare, double floor, double tavik, double unitBytes,
+               std::optional<double> ratioTarget) {
+    auto text = [&](double value) { return value >= 0 ? kib(value * unitBytes) : std::string("n/a"); };
+    const auto tf = ratio(tavik, floor);
+    row(what, {text(bare), text(floor), text(tavik)}, ratioText(tf), ratioText(ratio(floor, bare)),
+        ratioTarget ? targetText(*ratioTarget) : "-", ratioTarget ? within(tf, *ratioTarget) : std::nullopt);
+}
+
+void measureMemory(const Options&) {
+    Running r = startAll();
+    if (!r.ok()) {
+        row("working set 5 s after start", {}, "n/a", "n/a", targetText(kWorkingSetRatioTarget), false);
+        r.terminate();
         return;
     }
     Sleep(kMemorySampleDelayMs);
-    PROCESS_MEMORY_COUNTERS_EX tm{}, bm{};
-    const bool haveT = memoryOf(t.process.handle(), tm);
-    const bool haveB = memoryOf(b.process.handle(), bm);
-    const Probe p = probe({kTavikImage, kBareImage});
-    t.process.terminate();
-    b.process.terminate();
-
-    const double tws = haveT ? static_cast<double>(tm.WorkingSetSize) : 0;
-    const double bws = haveB ? static_cast<double>(bm.WorkingSetSize) : 0;
-    const double tpb = haveT ? static_cast<double>(tm.PrivateUsage) : 0;
-    const double bpb = haveB ? static_cast<double>(bm.PrivateUsage) : 0;
-    std::optional<bool> met;
-    if (tws > 0 && bws > 0)
-        met = tws / bws <= kWorkingSetRatioTarget;
-    row("working set 5 s after start (GetProcessMemoryInfo)", haveT ? kib(tws) : "n/a", haveB ? kib(bws) : "n/a",
-        ratioText(tws, bws), "<= " + fixed(kWorkingSetRatioTarget, 1) + "x bare", met);
-    // Wine leaves PrivateUsage of another process at 0.
-    auto privateText = [](bool have, double bytes) { return have && bytes > 0 ? kib(bytes) : std::string("n/a"); };
-    row("private bytes 5 s after start (GetProcessMemoryInfo)", privateText(haveT, tpb), privateText(haveB, bpb),
-        tpb > 0 ? ratioText(tpb, bpb) : std::string("n/a"), "-", std::nullopt);
-
-    const auto pt = sampleOf(p, kTavikImage), pb = sampleOf(p, kBareImage);
-    if (pt && pb) {
-        row("RSS of the Wine process 5 s after start (/proc VmRSS)", kib(pt->rssKiB * 1024.0), kib(pb->rssKiB * 1024.0),
-            ratioText(pt->rssKiB, pb->rssKiB), "-", std::nullopt);
-        row("private RSS of the Wine process (/proc RssAnon)", kib(pt->anonKiB * 1024.0), kib(pb->anonKiB * 1024.0),
-            ratioText(pt->anonKiB, pb->anonKiB), "-", std::nullopt);
-    }
+    const Probe p = probe({kBare.image, kFloor.image, kTavik.image});
+    const Memory b = memoryOf(kBare, r.bare, p);
+    const Memory f = memoryOf(kFloor, r.floor, p);
+    const Memory t = memoryOf(kTavik, r.tavik, p);
+    r.terminate();
+    memoryRow("working set 5 s after start (GetProcessMemoryInfo)", b.workingSet, f.workingSet, t.workingSet, 1,
+              kWorkingSetRatioTarget);
+    memoryRow("private bytes 5 s after start (GetProcessMemoryInfo)", b.privateBytes, f.privateBytes, t.privateBytes, 1,
+              std::nullopt);
+    memoryRow("RSS of the Wine process 5 s after start (/proc VmRSS)", b.rssKiB, f.rssKiB, t.rssKiB, 1024,
+              std::nullopt);
+    memoryRow("private RSS of the Wine process (/proc RssAnon)", b.anonKiB, f.anonKiB, t.anonKiB, 1024, std::nullopt);
 }
 
 double cpuMsOf(HANDLE process) {
@@ -373,95 +476,134 @@ double cpuMsOf(HANDLE process) {
 }
 
 struct IdleFigures {
-    double winPercent = -1;     // GetProcessTimes
-    double procPercent = -1;    // /proc, the Unix process
-    double serverPercent = -1;  // the prefix's wineserver over the same time
+    double winPercent = -1;     // GetProcessTimes over the whole time
+    double procPercent = -1;    // /proc, the Unix process, over the whole time
+    double medianPercent = -1;  // /proc, the median of the intervals
 };
 
-// CPU time of `process` (and of the Unix process of `image`) over `seconds`,
-// as a share of one core.
-IdleFigures idleOver(HANDLE process, const std::string& image, const std::string& other, HANDLE otherProcess,
-                     int seconds, IdleFigures* otherFigures) {
-    const std::vector<std::string> names = {image, other, "wineserver"};
-    const Probe before = probe(names);
-    const double winBefore = cpuMsOf(process);
-    const double otherWinBefore = otherProcess != nullptr ? cpuMsOf(otherProcess) : -1;
-    const double begin = nowMs();
-    Sleep(static_cast<DWORD>(seconds) * 1000);
-    const Probe after = probe(names);
-    const double winAfter = cpuMsOf(process);
-    const double otherWinAfter = otherProcess != nullptr ? cpuMsOf(otherProcess) : -1;
-    const double elapsed = nowMs() - begin;
+// The three programs' CPU time over `seconds`, as shares of one core, and the
+// prefix's wineserver's, which serves all three. The /proc figures are read every
+// kIdleIntervalS seconds too: the median of those intervals leaves out the odd
+// interval with a burst the program did not cause (on a shared machine the
+// references show such bursts of several milliseconds as well).
+struct IdleRun {
+    IdleFigures bare, floor, tavik;
+    double serverPercent = -1;
+};
 
-    auto percent = [&](double used) { return used * 100.0 / elapsed; };
-    auto procPercent = [&](const std::string& name) {
-        const auto b = sampleOf(before, name), a = sampleOf(after, name);
-        return a && b ? percent(a->cpuMs - b->cpuMs) : -1.0;
-    };
-    IdleFigures f;
-    if (winBefore >= 0 && winAfter >= 0)
-        f.winPercent = percent(winAfter - winBefore);
-    f.procPercent = procPercent(image);
-    f.serverPercent = procPercent("wineserver");
-    if (otherFigures != nullptr) {
-        if (otherWinBefore >= 0 && otherWinAfter >= 0)
-            otherFigures->winPercent = percent(otherWinAfter - otherWinBefore);
-        otherFigures->procPercent = procPercent(other);
-        otherFigures->serverPercent = f.serverPercent;
+IdleRun idleOver(const Running& r, int seconds) {
+    const std::vector<std::string> names = {kBare.image, kFloor.image, kTavik.image, "wineserver"};
+    const HANDLE processes[] = {r.bare.process.handle(), r.floor.process.handle(), r.tavik.process.handle()};
+    constexpr std::size_t kPrograms = 3;
+    const int intervals = std::max(1, seconds / kIdleIntervalS);
+    double winBefore[kPrograms], winAfter[kPrograms];
+    std::vector<Probe> probes{probe(names)};
+    std::vector<double> times{nowMs()};
+    for (std::size_t i = 0; i < kPrograms; ++i)
+        winBefore[i] = cpuMsOf(processes[i]);
+    for (int i = 1; i <= intervals; ++i) {
+        const double due = times.front() + 1000.0 * seconds * i / intervals;
+        Sleep(static_cast<DWORD>(std::max(0.0, due - nowMs())));
+        probes.push_back(probe(names));
+        times.push_back(nowMs());
     }
-    return f;
+    for (std::size_t i = 0; i < kPrograms; ++i)
+        winAfter[i] = cpuMsOf(processes[i]);
+
+    // The share of one core `name` used from probe `from` to probe `to`, or -1.
+    auto procPercent = [&](const std::string& name, std::size_t from, std::size_t to) {
+        const auto b = sampleOf(probes[from], name), a = sampleOf(probes[to], name);
+        return a && b ? (a->cpuMs - b->cpuMs) * 100.0 / (times[to] - times[from]) : -1.0;
+    };
+    const std::size_t last = probes.size() - 1;
+    IdleRun run;
+    IdleFigures* figures[] = {&run.bare, &run.floor, &run.tavik};
+    for (std::size_t i = 0; i < kPrograms; ++i) {
+        if (winBefore[i] >= 0 && winAfter[i] >= 0)
+            figures[i]->winPercent = (winAfter[i] - winBefore[i]) * 100.0 / (times[last] - times[0]);
+        figures[i]->procPercent = procPercent(names[i], 0, last);
+        std::vector<double> each;
+        for (std::size_t k = 1; k <= last; ++k) {
+            const double p = procPercent(names[i], k - 1, k);
+            if (p >= 0)
+                each.push_back(p);
+        }
+        if (const auto s = summarise(each))
+            figures[i]->medianPercent = s->median;
+    }
+    run.serverPercent = procPercent("wineserver", 0, last);
+    return run;
 }
 
 std::string percentText(double value) { return value < 0 ? std::string("n/a") : fixed(value, 3) + " %"; }
 
-// The figure that decides: the Unix process's CPU time when the script could
-// read it (under Wine GetProcessTimes does not see other processes' time),
-// otherwise GetProcessTimes.
-double decidingPercent(const IdleFigures& f) { return f.procPercent >= 0 ? f.procPercent : f.winPercent; }
+// The figure that decides: the median of the Unix process's intervals when the
+// script could read them (under Wine GetProcessTimes does not see other
+// processes' time), otherwise GetProcessTimes over the whole time.
+double decidingPercent(const IdleFigures& f) { return f.medianPercent >= 0 ? f.medianPercent : f.winPercent; }
 
 std::string idleText(const IdleFigures& f) {
-    return percentText(f.winPercent) + " (GetProcessTimes), " + percentText(f.procPercent) + " (/proc)";
+    return percentText(decidingPercent(f)) + " (whole time " + percentText(f.procPercent) + "; GetProcessTimes " +
+           percentText(f.winPercent) + ")";
 }
 
-void idleRow(const std::string& what, const IdleFigures& tavik, const std::optional<IdleFigures>& bare) {
-    const double decide = decidingPercent(tavik);
-    row(what, idleText(tavik), bare ? idleText(*bare) : "-",
-        percentText(decide) + " of a core; wineserver " + percentText(tavik.serverPercent),
-        "<= " + fixed(kIdlePercentTarget, 2) + " % of a core",
-        decide >= 0 ? std::optional<bool>(decide <= kIdlePercentTarget) : std::nullopt);
+std::optional<double> idleRatio(const IdleFigures& over, const IdleFigures& under) {
+    return ratio(decidingPercent(over), decidingPercent(under));
 }
 
-// Idle: the window shown (the bare program idles alongside), then hidden to the
-// tray the way a user does it: WM_CLOSE, and "No" in the question box.
+// Hides the three windows the way their users would: tavik.exe to the tray
+// through its close question (WM_CLOSE, answered No); the references have no
+// tray, so their windows are hidden from here, as tavik.exe hides another
+// program's window.
+bool hideAll(const Running& r) {
+    ShowWindow(r.bare.window, SW_HIDE);
+    ShowWindow(r.floor.window, SW_HIDE);
+    PostMessageA(r.tavik.window, WM_CLOSE, 0, 0);
+    HWND box = e2e::waitForMessageBox(kQuestionTitle, r.tavik.process.pid(), kSettleMs);
+    return box != nullptr && e2e::answerMessageBox(box, IDNO) &&
+           waitUntil(
+               [&] {
+                   return !IsWindowVisible(r.tavik.window) && !IsWindowVisible(r.floor.window) &&
+                          !IsWindowVisible(r.bare.window) && !IsWindow(box);
+               },
+               kSettleMs);
+}
+
+// Idle: the three programs side by side, their windows shown, then hidden.
 void measureIdle(const Options& options) {
-    Started t = startTavik();
-    Started b = startBare();
-    if (t.window == nullptr || b.window == nullptr) {
-        row("idle CPU, window shown", "n/a", "n/a", "n/a", "<= 0.05 % of a core", false);
+    const std::string over = " over " + std::to_string(options.idleSeconds) + " s (share of one core, median of " +
+                             std::to_string(kIdleIntervalS) + " s intervals), ";
+    const std::string shownWhat = "idle CPU" + over + "window shown";
+    const std::string hiddenWhat =
+        "idle CPU" + over + "hidden (tavik: to the tray, WM_CLOSE answered No; the others: SW_HIDE)";
+    const std::string hiddenTarget = "tavik <= " + fixed(kIdleHiddenPercentTarget, 2) + " % of a core";
+    Running r = startAll();
+    if (!r.ok()) {
+        row(shownWhat, {}, "n/a", "n/a", targetText(kIdleShownRatioTarget), false);
+        r.terminate();
         return;
     }
     Sleep(kIdleSettleMs);
-    IdleFigures bareFigures;
-    const IdleFigures shown =
-        idleOver(t.process.handle(), kTavikImage, kBareImage, b.process.handle(), options.idleSeconds, &bareFigures);
-    b.process.terminate();
-    idleRow("idle CPU over " + std::to_string(options.idleSeconds) + " s, window shown", shown, bareFigures);
-
-    PostMessageA(t.window, WM_CLOSE, 0, 0);
-    HWND box = e2e::waitForMessageBox(kQuestionTitle, t.process.pid(), kSettleMs);
-    if (box == nullptr || !e2e::answerMessageBox(box, IDNO) ||
-        !waitUntil([&] { return IsWindowVisible(t.window) == FALSE && !IsWindow(box); }, kSettleMs)) {
-        row("idle CPU, hidden in the tray", "n/a (the close question did not hide the window)", "-", "n/a",
-            "<= 0.05 % of a core", false);
-        t.process.terminate();
+    const IdleRun shown = idleOver(r, options.idleSeconds);
+    const auto shownRatio = idleRatio(shown.tavik, shown.floor);
+    row(shownWhat + "; wineserver " + percentText(shown.serverPercent),
+        {idleText(shown.bare), idleText(shown.floor), idleText(shown.tavik)}, ratioText(shownRatio),
+        ratioText(idleRatio(shown.floor, shown.bare)), targetText(kIdleShownRatioTarget),
+        within(shownRatio, kIdleShownRatioTarget));
+    if (!hideAll(r)) {
+        row(hiddenWhat, {"-", "-", "n/a (the close question did not hide the window)"}, "n/a", "n/a", hiddenTarget,
+            false);
+        r.terminate();
         return;
     }
     Sleep(kIdleSettleMs);
-    const IdleFigures hidden =
-        idleOver(t.process.handle(), kTavikImage, kBareImage, nullptr, options.idleSeconds, nullptr);
-    idleRow("idle CPU over " + std::to_string(options.idleSeconds) + " s, hidden in the tray (WM_CLOSE, answered No)",
-            hidden, std::nullopt);
-    t.process.terminate();
+    const IdleRun hidden = idleOver(r, options.idleSeconds);
+    r.terminate();
+    const double tavikHidden = decidingPercent(hidden.tavik);
+    row(hiddenWhat + "; wineserver " + percentText(hidden.serverPercent),
+        {idleText(hidden.bare), idleText(hidden.floor), idleText(hidden.tavik)},
+        ratioText(idleRatio(hidden.tavik, hidden.floor)), ratioText(idleRatio(hidden.floor, hidden.bare)), hiddenTarget,
+        tavikHidden >= 0 ? std::optional<bool>(tavikHidden <= kIdleHiddenPercentTarget) : false);
 }
 
 struct HideGroup {
@@ -517,7 +659,7 @@ void measureAltZ(const Options& options, HWND target, HWND focus) {
     const auto s = summarise(times);
     row("Alt+Z (SendInput) -> target invisible, median of " + std::to_string(options.reactions) + " (" +
             std::to_string(lost) + " chords lost)",
-        describe(s), "-", s ? ms(s->median) : "n/a", "<= " + fixed(kAltZTargetMs, 0) + " ms median",
+        {"-", "-", describe(s)}, "-", "-", "tavik <= " + fixed(kAltZTargetMs, 0) + " ms median",
         s ? std::optional<bool>(s->median <= kAltZTargetMs && static_cast<int>(s->count) == options.reactions)
           : std::optional<bool>(false));
     if (!IsWindowVisible(target)) {
@@ -554,8 +696,8 @@ void measurePicker(const Options& options, const HideGroup& group, HWND target) 
         waitUntil([&] { return captureOf(group.picture) == nullptr; }, kSettleMs);
     }
     const auto s = summarise(times);
-    row("picker release -> title box filled, median of " + std::to_string(options.picks), describe(s), "-",
-        s ? ms(s->median) : "n/a", "-", std::nullopt);
+    row("picker release -> title box filled, median of " + std::to_string(options.picks), {"-", "-", describe(s)}, "-",
+        "-", "-", std::nullopt);
 }
 
 void measureReactions(const Options& options) {
@@ -563,10 +705,11 @@ void measureReactions(const Options& options) {
     started.reserve(3);
     HWND target = startTarget(started, kTargetTitle, kTargetAt);
     HWND focus = startTarget(started, kFocusTitle, kFocusAt);
-    Started t = startTavik();
+    Started t = start(kTavik);
     const HideGroup group = t.window != nullptr ? hideGroupOf(t.window) : HideGroup{};
     if (target == nullptr || focus == nullptr || group.picture == nullptr || group.titleBox == nullptr) {
-        row("Alt+Z (SendInput) -> target invisible", "n/a (set-up failed)", "-", "n/a", "<= 50 ms median", false);
+        row("Alt+Z (SendInput) -> target invisible", {"-", "-", "n/a (set-up failed)"}, "-", "-",
+            "tavik <= " + fixed(kAltZTargetMs, 0) + " ms median", false);
     } else {
         setText(group.titleBox, kTargetTitle);
         measureAltZ(options, target, focus);
@@ -584,7 +727,9 @@ Options parse(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const int value = intArgument(argv[i + 1]);
-        if (name == "--starts")
+        if (name == "--only")
+            o.only = argv[i + 1];
+        else if (name == "--starts")
             o.starts = value;
         else if (name == "--reactions")
             o.reactions = value;
@@ -603,13 +748,20 @@ int main(int argc, char** argv) {
     using namespace tavik::bench;
     const Options options = parse(argc, argv);
     // The single-instance marker may stay; only a copy holding it would stop the next start.
-    progress("start-up");
-    measureStartUp(options);
-    progress("memory");
-    measureMemory();
-    progress("idle");
-    measureIdle(options);
-    progress("reactions");
-    measureReactions(options);
+    const struct {
+        const char* name;
+        void (*measure)(const Options&);
+    } measures[] = {
+        {"start-up", measureStartUp},
+        {"memory", measureMemory},
+        {"idle", measureIdle},
+        {"reactions", measureReactions},
+    };
+    for (const auto& m : measures) {
+        if (options.runs(m.name)) {
+            progress(m.name);
+            m.measure(options);
+        }
+    }
     return 0;
 }
