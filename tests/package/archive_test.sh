@@ -94,14 +94,14 @@ check "README.txt names the picture beside it, which is docs/window.png" picture
 
 # The lines of the tray menu, read from the window description: the sub-items of
 # the program menu that are not separators.
-menu_lines="$(sed -n 's/^ *{"\([^"]*\)", 1, .*/\1/p' app/main_window.cpp | grep -vx -- -)"
+menu_lines="$(sed -n 's/^ *{"\([^"]*\)", 1, .*/\1/p' app/main_window.h | grep -vx -- -)"
 menu_named() {
     local line
-    [[ -n "$menu_lines" ]] || { echo "no menu lines found in app/main_window.cpp"; return 1; }
+    [[ -n "$menu_lines" ]] || { echo "no menu lines found in app/main_window.h"; return 1; }
     while IFS= read -r line; do
         [[ "$text" == *'“'"$line"'”'* ]] || { echo "menu line not in the guide: $line"; return 1; }
     done <<<"$menu_lines"
 }
-check "README.txt names each line of the tray menu as app/main_window.cpp has it" menu_named
+check "README.txt names each line of the tray menu as app/main_window.h has it" menu_named
 
 finish
