@@ -39,8 +39,10 @@ using e2e::captureOf;
 using e2e::centreOf;
 using e2e::clientPoint;
 using e2e::dragTo;
+using e2e::kStartTimeoutMs;
 using e2e::mouseButton;
 using e2e::moveMouseTo;
+using e2e::nowMs;
 using e2e::Process;
 using e2e::sendAltChord;
 using e2e::setText;
@@ -48,7 +50,6 @@ using e2e::waitUntil;
 
 // ---------------------------------------------------------------- settings
 
-const std::string kTavikTitle = "Tavik小助手";
 const std::string kBareTitle = "Bare Window";
 const std::string kQuestionTitle = "关机助手:";
 const std::string kTargetTitle = "Tavik Bench Target";
@@ -56,7 +57,6 @@ const std::string kFocusTitle = "Tavik Bench Focus";
 const char* const kTavikImage = "tavik.exe";
 const char* const kBareImage = "bare_window.exe";
 
-constexpr DWORD kStartTimeoutMs = 15000;
 constexpr DWORD kSettleMs = 3000;
 constexpr DWORD kReactionTimeoutMs = 3000;
 constexpr DWORD kMemorySampleDelayMs = 5000;
@@ -87,17 +87,6 @@ constexpr POINT kFocusAt{600, 120};
 constexpr POINT kTargetBarePoint{260, 20};
 
 // ---------------------------------------------------------------- clock and statistics
-
-double nowMs() {
-    static const LONGLONG frequency = [] {
-        LARGE_INTEGER f{};
-        QueryPerformanceFrequency(&f);
-        return f.QuadPart;
-    }();
-    LARGE_INTEGER c{};
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(frequency);
-}
 
 struct Summary {
     double median = 0, q1 = 0, q3 = 0, min = 0, max = 0;
@@ -217,41 +206,12 @@ std::optional<ProbeSample> sampleOf(const Probe& p, const std::string& name) {
 
 std::string barePath() { return e2e::driverDir() + kBareImage; }
 
-// The visible top-level window of pid with that title, or null.
-HWND visibleWindowOf(const std::string& title, DWORD pid) {
-    HWND window = FindWindowA(nullptr, title.c_str());
-    return window != nullptr && e2e::windowPid(window) == pid && IsWindowVisible(window) ? window : nullptr;
-}
+// A program started and its visible main window; startMs runs from just before
+// CreateProcessA to the first poll that sees the window.
+using Started = e2e::StartedProgram;
 
-struct Started {
-    Process process;
-    HWND window = nullptr;
-    double startMs = 0;  // CreateProcessA -> main window visible
-};
-
-// Starts exe and polls for its visible main window; the clock runs from just
-// before CreateProcessA to the first poll that sees the window.
-Started startAndWait(const std::string& exe, const std::string& title, const std::string& args = "") {
-    Started s;
-    const double begin = nowMs();
-    s.process = Process::start(exe, args);
-    if (!s.process.valid())
-        return s;
-    const DWORD pid = s.process.pid();
-    const double deadline = begin + kStartTimeoutMs;
-    while (nowMs() < deadline) {
-        s.window = visibleWindowOf(title, pid);
-        if (s.window != nullptr) {
-            s.startMs = nowMs() - begin;
-            return s;
-        }
-        Sleep(kPollMs);
-    }
-    return s;
-}
-
-Started startTavik() { return startAndWait(e2e::tavikPath(), kTavikTitle); }
-Started startBare() { return startAndWait(barePath(), kBareTitle); }
+Started startTavik() { return e2e::startTavik(kPollMs); }
+Started startBare() { return e2e::startAndWaitForWindow(barePath(), kBareTitle, "", kPollMs); }
 
 // ---------------------------------------------------------------- windows
 
