@@ -1,18 +1,28 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2030,SC2031 # WINEPREFIX is set inside subshells on purpose
-# Shared helpers for scripts/test and scripts/run. Source this file; it defines
-# functions only and changes nothing by itself except creating a small state
-# folder (used to remember what we started, so that we stop exactly that).
+# Shared helpers of the scripts. Source this file; it defines functions only and
+# changes nothing by itself except creating a small state folder (used to remember what
+# we started, so that we stop exactly that). Every script that sources it sets
+# tavik_stop_started as its EXIT trap, which also removes that folder.
 #
 #   tavik_install_packages   install the build/test packages that are missing
+#   tavik_find_exe DIR NAME [SUBDIR]
+#                            print the path of a built executable
+#   tavik_gtest_counts LOG STATUS
+#                            read the summary of a GoogleTest run into GTEST_PASSED/GTEST_FAILED
 #   tavik_wine_env           export the environment every wine run uses
 #   tavik_wine_prefix        print the path of a fresh wine prefix (copy of a cached template)
+#   tavik_wine_account       print the account Wine runs as (empty: the caller)
 #   tavik_wine_own PATH...   hand files put into a prefix to the account Wine runs as
 #   tavik_as_wine_user CMD   run CMD as the account Wine runs as
 #   tavik_wine_session PREFIX SECONDS PROGRAM [ARGS]
 #                            run a Windows program of PREFIX as every test program runs
+#   tavik_remember_pid PID   have tavik_stop_started stop a process started in the background
+#   tavik_forget_pid PID     take a process that has ended off that record
 #   tavik_start_xvfb         start a private Xvfb display and export DISPLAY
-#   tavik_stop_started       stop what the functions above started (by PID / by prefix)
+#   tavik_stop_xvfb          stop the display tavik_start_xvfb started
+#   tavik_stop_started       stop what the functions above started (by PID / by prefix) and
+#                            remove the state folder if this shell made it
 #   tavik_remove_prefix DIR  stop the wineserver of DIR and delete DIR
 #
 # Started as root, the scripts run every Wine program as an unprivileged local account
@@ -33,13 +43,49 @@ TAVIK_PACKAGES=(
 )
 
 # What we start is written here (one line each), so that functions that run in
-# a subshell, such as "$(tavik_wine_prefix)", still leave a record.
+# a subshell, such as "$(tavik_wine_prefix)", still leave a record. A script started by
+# another one inherits its folder; only the shell that made the folder removes it.
 if [[ -z "${TAVIK_STATE_DIR:-}" || ! -d "${TAVIK_STATE_DIR}" ]]; then
     TAVIK_STATE_DIR="$(mktemp -d "${TMPDIR:-/tmp}/tavik-state.XXXXXX")"
     export TAVIK_STATE_DIR
+    TAVIK_STATE_DIR_OWNER=$$
 fi
 
 tavik_log() { printf '[tavik] %s\n' "$*" >&2; }
+
+# Prints DIR/SUBDIR/NAME, DIR/NAME or else the first NAME found under DIR (nothing when
+# there is none).
+tavik_find_exe() {
+    local dir="$1" name="$2" sub="${3:-}"
+    if [[ -n "$sub" && -f "$dir/$sub/$name" ]]; then
+        printf '%s\n' "$dir/$sub/$name"
+    elif [[ -f "$dir/$name" ]]; then
+        printf '%s\n' "$dir/$name"
+    else
+        find "$dir" -name "$name" -type f -print -quit 2>/dev/null
+    fi
+}
+
+# Reads the summary a GoogleTest run printed into LOG, given the run's exit STATUS:
+# GTEST_PASSED and GTEST_FAILED get the counts of its last summary. A run that printed no
+# summary (it crashed or was stopped), or ended non-zero with no failed test in it, counts
+# as at least one failure. Returns 0 when nothing failed.
+tavik_gtest_counts() {
+    local log="$1" status="$2" passed failed
+    passed="$(sed -n 's/^\[  PASSED  \] \([0-9][0-9]*\) tests\{0,1\}\..*/\1/p' "$log" 2>/dev/null | tail -n1)"
+    failed="$(sed -n 's/^\[  FAILED  \] \([0-9][0-9]*\) tests\{0,1\}, listed below.*/\1/p' "$log" 2>/dev/null | tail -n1)"
+    # shellcheck disable=SC2034 # read by the callers
+    GTEST_PASSED="${passed:-0}"
+    GTEST_FAILED="${failed:-0}"
+    if [[ -z "$passed" ]]; then
+        tavik_log "$log: the run ended (exit $status) without a summary"
+        ((GTEST_FAILED > 0)) || GTEST_FAILED=1
+    elif ((status != 0 && GTEST_FAILED == 0)); then
+        tavik_log "$log: the run exited with $status"
+        GTEST_FAILED=1
+    fi
+    ((GTEST_FAILED == 0))
+}
 
 _tavik_as_root() {
     if [[ "$(id -u)" -eq 0 ]]; then "$@"; else sudo "$@"; fi
@@ -66,13 +112,14 @@ _tavik_wine_account_ready() {
     printf '%s\n' "$TAVIK_WINE_ACCOUNT" >"$TAVIK_STATE_DIR/wine-account"
 }
 
-_tavik_wine_account() { cat "$TAVIK_STATE_DIR/wine-account" 2>/dev/null; }
+# The account Wine runs as, once tavik_wine_prefix has prepared it; empty for the caller.
+tavik_wine_account() { cat "$TAVIK_STATE_DIR/wine-account" 2>/dev/null; }
 
 # Runs a command as the account Wine runs as, with the caller's environment and the
 # account's own TMPDIR.
 tavik_as_wine_user() {
     local account
-    account="$(_tavik_wine_account)"
+    account="$(tavik_wine_account)"
     if [[ -z "$account" ]]; then
         "$@"
         return
@@ -83,7 +130,7 @@ tavik_as_wine_user() {
 # Gives files put into a prefix (the programs under test) to the account Wine runs as.
 tavik_wine_own() {
     local account
-    account="$(_tavik_wine_account)"
+    account="$(tavik_wine_account)"
     [[ -z "$account" ]] || chown -R "$account:" "$@"
 }
 
@@ -234,6 +281,16 @@ tavik_wine_session() {
     )
 }
 
+# Records a process started in the background, so that tavik_stop_started stops it.
+tavik_remember_pid() { printf '%s\n' "$1" >>"$TAVIK_STATE_DIR/pids"; }
+
+# Takes a process that has ended off the record (its PID may be given to another).
+tavik_forget_pid() {
+    [[ -f "$TAVIK_STATE_DIR/pids" ]] || return 0
+    grep -vxF -- "$1" "$TAVIK_STATE_DIR/pids" >"$TAVIK_STATE_DIR/pids.new" || true
+    mv "$TAVIK_STATE_DIR/pids.new" "$TAVIK_STATE_DIR/pids"
+}
+
 # Starts Xvfb on the first free display from :90 upward (1024x768x24), waits
 # until it answers and exports DISPLAY. The PID is remembered.
 tavik_start_xvfb() {
@@ -248,9 +305,8 @@ tavik_start_xvfb() {
                 break
             fi
             if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                printf '%s\n' "$pid" >>"$TAVIK_STATE_DIR/pids"
+                tavik_remember_pid "$pid"
                 export DISPLAY=":$n"
-                # shellcheck disable=SC2034 # read by e2e.sh
                 TAVIK_XVFB_PID=$pid
                 return 0
             fi
@@ -263,6 +319,15 @@ tavik_start_xvfb() {
     done
     tavik_log "could not start Xvfb"
     return 1
+}
+
+# Stops the display tavik_start_xvfb started, if it is still running, and unsets DISPLAY.
+tavik_stop_xvfb() {
+    [[ -n "${TAVIK_XVFB_PID:-}" ]] || return 0
+    kill "$TAVIK_XVFB_PID" 2>/dev/null
+    wait "$TAVIK_XVFB_PID" 2>/dev/null
+    tavik_forget_pid "$TAVIK_XVFB_PID"
+    unset TAVIK_XVFB_PID DISPLAY
 }
 
 # Stops the wineserver of one prefix and the programs it serves (only that prefix), as
@@ -289,7 +354,8 @@ tavik_remove_prefix() {
 
 # Stops everything the functions above started: the wineservers of the
 # prefixes we created (then removes those prefixes unless TAVIK_KEEP_PREFIX=1)
-# and the recorded processes, each by its PID.
+# and the recorded processes, each by its PID; then removes the account's TMPDIR and,
+# in the shell that made it, the state folder.
 tavik_stop_started() {
     local p pid i
     if [[ -f "$TAVIK_STATE_DIR/prefixes" ]]; then
@@ -318,4 +384,8 @@ tavik_stop_started() {
         rm -f "$TAVIK_STATE_DIR/wine-tmpdir" "$TAVIK_STATE_DIR/wine-account"
     fi
     unset TAVIK_XVFB_PID
+    if [[ "${TAVIK_STATE_DIR_OWNER:-}" == "$$" ]]; then
+        rm -rf "$TAVIK_STATE_DIR"
+        unset TAVIK_STATE_DIR_OWNER
+    fi
 }

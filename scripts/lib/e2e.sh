@@ -8,22 +8,13 @@
 # BUILD_DIR is the mingw build folder (holding tavik.exe, and e2e/ with
 # tavik_e2e.exe, target_app.exe and the stand-in wineboot.exe). The run uses a
 # fresh prefix and a private display, and stops and removes everything it
-# started. Afterwards E2E_PASSED and E2E_FAILED hold the counts (a driver that
-# crashed or timed out counts as at least one failure), E2E_LOG the log path.
+# started but what common.sh keeps for the whole script (its state folder and the
+# TMPDIR of the account Wine runs as; tavik_stop_started, the scripts' EXIT trap,
+# removes them). Afterwards E2E_PASSED and E2E_FAILED hold the counts (a driver
+# that crashed or timed out counts as at least one failure), E2E_LOG the log path.
 # Returns 0 when nothing failed.
 
 TAVIK_E2E_TIMEOUT="${TAVIK_E2E_TIMEOUT:-900}"
-
-_tavik_find_exe() { # DIR NAME [PREFERRED SUBDIR]
-    local dir="$1" name="$2" sub="${3:-}"
-    if [[ -n "$sub" && -f "$dir/$sub/$name" ]]; then
-        printf '%s\n' "$dir/$sub/$name"
-    elif [[ -f "$dir/$name" ]]; then
-        printf '%s\n' "$dir/$name"
-    else
-        find "$dir" -name "$name" -type f -print -quit 2>/dev/null
-    fi
-}
 
 tavik_run_e2e() {
     local build="$1"
@@ -33,10 +24,10 @@ tavik_run_e2e() {
     E2E_LOG=""
 
     local app driver target standin
-    app="$(_tavik_find_exe "$build" tavik.exe)"
-    driver="$(_tavik_find_exe "$build" tavik_e2e.exe e2e)"
-    target="$(_tavik_find_exe "$build" target_app.exe e2e)"
-    standin="$(_tavik_find_exe "$build" wineboot.exe e2e)"
+    app="$(tavik_find_exe "$build" tavik.exe)"
+    driver="$(tavik_find_exe "$build" tavik_e2e.exe e2e)"
+    target="$(tavik_find_exe "$build" target_app.exe e2e)"
+    standin="$(tavik_find_exe "$build" wineboot.exe e2e)"
     local f
     for f in app driver target standin; do
         if [[ -z "${!f}" ]]; then
@@ -75,18 +66,16 @@ tavik_run_e2e() {
         return 1
     }
 
-    local xvfb_started=0
     if ! tavik_start_xvfb; then
         tavik_remove_prefix "$prefix"
         E2E_FAILED=1
         return 1
     fi
-    xvfb_started=1
 
     E2E_LOG="${TAVIK_E2E_LOG:-${build}/e2e.log}"
     local rc=0
     local account
-    account="$(_tavik_wine_account)"
+    account="$(tavik_wine_account)"
     tavik_log "e2e: running the driver as ${account:-$(id -un)}, code page $code_page, on display $DISPLAY in $prefix"
     (
         cd "$rundir" || exit 1
@@ -102,31 +91,14 @@ tavik_run_e2e() {
 
     # Stop what this run started: the prefix's processes, then the display.
     tavik_remove_prefix "$prefix"
-    if ((xvfb_started)) && [[ -n "${TAVIK_XVFB_PID:-}" ]]; then
-        kill "$TAVIK_XVFB_PID" 2>/dev/null
-        wait "$TAVIK_XVFB_PID" 2>/dev/null
-        if [[ -f "$TAVIK_STATE_DIR/pids" ]]; then
-            grep -vxF -- "$TAVIK_XVFB_PID" "$TAVIK_STATE_DIR/pids" >"$TAVIK_STATE_DIR/pids.new" || true
-            mv "$TAVIK_STATE_DIR/pids.new" "$TAVIK_STATE_DIR/pids"
-        fi
-        unset TAVIK_XVFB_PID DISPLAY
-    fi
+    tavik_stop_xvfb
 
-    local passed failed
-    passed="$(sed -n 's/^\[  PASSED  \] \([0-9][0-9]*\) tests\{0,1\}\..*/\1/p' "$E2E_LOG" | tail -n1)"
-    failed="$(sed -n 's/^\[  FAILED  \] \([0-9][0-9]*\) tests\{0,1\}, listed below.*/\1/p' "$E2E_LOG" | tail -n1)"
-    E2E_PASSED="${passed:-0}"
-    E2E_FAILED="${failed:-0}"
     if ((rc == 124 || rc == 137)); then
         tavik_log "e2e: the driver timed out after ${TAVIK_E2E_TIMEOUT}s"
-        ((E2E_FAILED == 0)) && E2E_FAILED=1
-    elif [[ -z "$passed" ]]; then
-        tavik_log "e2e: the driver ended (exit $rc) without a summary"
-        ((E2E_FAILED == 0)) && E2E_FAILED=1
-    elif ((rc != 0 && E2E_FAILED == 0)); then
-        tavik_log "e2e: the driver exited with $rc"
-        E2E_FAILED=1
     fi
+    tavik_gtest_counts "$E2E_LOG" "$rc"
+    E2E_PASSED=$GTEST_PASSED
+    E2E_FAILED=$GTEST_FAILED
     tavik_log "e2e: $E2E_PASSED passed, $E2E_FAILED failed (log: $E2E_LOG)"
     ((E2E_FAILED == 0))
 }

@@ -3,11 +3,12 @@
 # UndefinedBehaviorSanitizer). Source scripts/lib/common.sh first; this file defines
 # functions only.
 #
+#   tavik_fuzz_dir [DIR]          print the build folder
 #   tavik_build_fuzz [DIR]        install clang if needed, configure and build the targets
 #   tavik_fuzz_targets            print the target names (tests/fuzz/<name>_fuzz.cpp)
 #   tavik_run_fuzz_target DIR NAME [libFuzzer options...]
 #                                 run one target on its committed corpus, new units going to
-#                                 a temporary folder; prints one summary line
+#                                 a temporary folder in the state folder; prints one summary line
 #   tavik_run_fuzz_smoke [DIR]    build, then run each target for a few seconds; sets
 #                                 FUZZ_PASSED and FUZZ_FAILED (one count per target)
 #
@@ -19,7 +20,7 @@ TAVIK_FUZZ_SMOKE_SECONDS=3
 
 _tavik_fuzz_root() { (cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd); }
 
-_tavik_fuzz_dir() { printf '%s\n' "${1:-${TAVIK_FUZZ_BUILD_DIR:-$(_tavik_fuzz_root)/build/fuzz}}"; }
+tavik_fuzz_dir() { printf '%s\n' "${1:-${TAVIK_FUZZ_BUILD_DIR:-$(_tavik_fuzz_root)/build/fuzz}}"; }
 
 tavik_fuzz_targets() {
     local f
@@ -31,7 +32,7 @@ tavik_fuzz_targets() {
 
 tavik_build_fuzz() {
     local dir root log
-    dir="$(_tavik_fuzz_dir "${1:-}")"
+    dir="$(tavik_fuzz_dir "${1:-}")"
     root="$(_tavik_fuzz_root)"
     tavik_install_packages "${TAVIK_FUZZ_PACKAGES[@]}" || return 1
     mkdir -p "$dir" || return 1
@@ -52,7 +53,7 @@ tavik_run_fuzz_target() {
     local dir="$1" name="$2" root new log rc=0 start end runs cov seconds rate
     shift 2
     root="$(_tavik_fuzz_root)"
-    new="$(mktemp -d "${TMPDIR:-/tmp}/tavik-fuzz-$name.XXXXXX")" || return 1
+    new="$(mktemp -d "$TAVIK_STATE_DIR/fuzz-$name.XXXXXX")" || return 1
     log="$dir/$name.log"
     mkdir -p "$dir/artifacts"
     start="$(date +%s.%N)"
@@ -77,7 +78,7 @@ tavik_run_fuzz_smoke() {
     local dir name
     FUZZ_PASSED=0
     FUZZ_FAILED=0
-    dir="$(_tavik_fuzz_dir "${1:-}")"
+    dir="$(tavik_fuzz_dir "${1:-}")"
     if ! tavik_build_fuzz "$dir"; then
         FUZZ_FAILED=1
         return 1

@@ -27,6 +27,17 @@ bool waitUntil(const std::function<bool()>& pred, DWORD timeoutMs, DWORD stepMs)
     }
 }
 
+double nowMs() {
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f{};
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER c{};
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(frequency);
+}
+
 // ---------------------------------------------------------------- paths
 
 std::string driverDir() {
@@ -155,6 +166,51 @@ bool Process::terminate(UINT exitCode, DWORD timeoutMs) {
         TerminateProcess(handle_, exitCode);
     return WaitForSingleObject(handle_, timeoutMs) == WAIT_OBJECT_0;
 }
+
+// ---------------------------------------------------------------- the program under test
+
+namespace {
+
+// FindWindowEx looks only at the titles, without a message to any window, so the look
+// costs little even every millisecond; it compares them ignoring case, so the exact
+// title is checked on the windows it finds.
+HWND visibleWindowOf(const std::wstring& title, const std::string& exact, DWORD pid) {
+    for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, title.c_str()); w != nullptr;
+         w = FindWindowExW(nullptr, w, nullptr, title.c_str())) {
+        if (windowPid(w) != pid || !IsWindowVisible(w))
+            continue;
+        wchar_t buf[512] = {};
+        const int n = GetWindowTextW(w, buf, 512);
+        if (narrowTo936(std::wstring(buf, n > 0 ? n : 0)) == exact)
+            return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+StartedProgram startAndWaitForWindow(const std::string& exePath, const std::string& title, const std::string& args,
+                                     DWORD pollMs, DWORD timeoutMs) {
+    StartedProgram started;
+    const std::wstring wideTitle = wideFrom936(title);
+    const double begin = nowMs();
+    started.process = Process::start(exePath, args);
+    if (!started.process.valid())
+        return started;
+    const double deadline = begin + timeoutMs;
+    for (;;) {
+        started.window = visibleWindowOf(wideTitle, title, started.process.pid());
+        if (started.window != nullptr) {
+            started.startMs = nowMs() - begin;
+            return started;
+        }
+        if (nowMs() >= deadline)
+            return started;
+        Sleep(pollMs);
+    }
+}
+
+StartedProgram startTavik(DWORD pollMs) { return startAndWaitForWindow(tavikPath(), kMainTitle, "", pollMs); }
 
 // ---------------------------------------------------------------- windows
 

@@ -18,6 +18,8 @@ namespace tavik::e2e {
 // ---------------------------------------------------------------- timing
 // Calls pred every stepMs until it returns true or timeoutMs has passed.
 bool waitUntil(const std::function<bool()>& pred, DWORD timeoutMs, DWORD stepMs = 20);
+// Milliseconds of the performance counter, for measuring intervals.
+double nowMs();
 
 // ---------------------------------------------------------------- paths
 std::string driverDir();  // folder of tavik_e2e.exe, with a trailing backslash
@@ -72,6 +74,29 @@ private:
     DWORD pid_ = 0;
     DWORD startError_ = 0;
 };
+
+// ---------------------------------------------------------------- the program under test
+// The title of tavik.exe's main window.
+inline constexpr char kMainTitle[] = "Tavik小助手";
+// How long a start may take, from CreateProcess to the visible main window.
+constexpr DWORD kStartTimeoutMs = 15000;
+// How often a start looks for the window.
+constexpr DWORD kStartPollMs = 20;
+
+// A program started afresh and its visible main window.
+struct StartedProgram {
+    Process process;
+    HWND window = nullptr;  // null when the start failed or no window showed in time
+    double startMs = 0;     // from just before CreateProcess to the first look that found the window
+};
+
+// Starts exePath (args as for Process::start) as a new process and looks every pollMs,
+// for at most timeoutMs, for a visible top-level window of that process titled exactly
+// title.
+StartedProgram startAndWaitForWindow(const std::string& exePath, const std::string& title, const std::string& args = "",
+                                     DWORD pollMs = kStartPollMs, DWORD timeoutMs = kStartTimeoutMs);
+// tavik.exe started afresh, with its visible main window.
+StartedProgram startTavik(DWORD pollMs = kStartPollMs);
 
 // ---------------------------------------------------------------- texts
 // The program's texts, and every expected text here, are code page 936 bytes. Other

@@ -4,6 +4,7 @@
 
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 namespace tavik::e2e {
 namespace {
 
-const std::string kMainTitle = "Tavik小助手";
 const std::string kBoxTitle = "信息：";
 const std::string kHideCaption = "隐藏窗口";
 const std::string kShowCaption = "显示窗口";
@@ -23,7 +23,6 @@ const std::string kHiddenReport = "成功隐藏了";
 const std::string kTargetTitle = "Tavik Hide Target";
 const std::string kFocusTitle = "Tavik Focus Holder";
 
-constexpr DWORD kStartTimeoutMs = 15000;
 constexpr DWORD kSettleMs = 3000;
 constexpr UINT kHideMenuCommand = 20003;
 constexpr UINT kShowMenuCommand = 20004;
@@ -80,10 +79,12 @@ protected:
 
     // Starts tavik.exe and finds the controls of its hide group.
     void startTavik() {
-        Process& p = launch(tavikPath());
+        StartedProgram started = e2e::startTavik();
+        started_.push_back(std::move(started.process));
+        const Process& p = started_.back();
         ASSERT_TRUE(p.valid()) << "cannot start " << tavikPath();
         tavikPid_ = p.pid();
-        main_ = waitForWindow(kMainTitle, tavikPid_, kStartTimeoutMs);
+        main_ = started.window;
         ASSERT_NE(main_, nullptr) << "no main window";
         HWND group = childAt(main_, kHideGroupLeft, kHideGroupTop);
         ASSERT_NE(group, nullptr);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,12 +20,9 @@
 namespace tavik::e2e {
 namespace {
 
-const std::string kMainTitle = "Tavik小助手";
 const std::string kGuardTitle = "信息：";
 const std::string kGuardText = "已运行，请勿重复运行。";
 const std::string kClockPrefix = "本地时间：";
-
-constexpr DWORD kStartTimeoutMs = 15000;
 
 // Every test starts with no marker and no main window, and ends every process
 // it started (by handle) and removes the marker it left.
@@ -42,19 +40,15 @@ protected:
         removePath(kMarkerPath);
     }
 
-    Process& start() {
-        started_.push_back(Process::start(tavikPath()));
-        Process& p = started_.back();
-        EXPECT_TRUE(p.valid()) << "CreateProcess(" << tavikPath() << ") error " << p.startError();
-        return p;
-    }
+    Process& start() { return keep(Process::start(tavikPath())); }
 
     // Starts a copy and waits for its visible main window (nullptr on time-out).
     HWND startWithWindow(Process** out = nullptr) {
-        Process& p = start();
+        StartedProgram started = startTavik();
+        Process& p = keep(std::move(started.process));
         if (out)
             *out = &p;
-        return p.valid() ? waitForWindow(kMainTitle, p.pid(), kStartTimeoutMs) : nullptr;
+        return started.window;
     }
 
     // A copy that must be turned away: a message box, no main window, exit code 0 after OK.
@@ -94,6 +88,15 @@ protected:
     }
 
     std::list<Process> started_;
+
+private:
+    // A copy of tavik.exe this test started, ended in TearDown.
+    Process& keep(Process p) {
+        started_.push_back(std::move(p));
+        Process& kept = started_.back();
+        EXPECT_TRUE(kept.valid()) << "CreateProcess(" << tavikPath() << ") error " << kept.startError();
+        return kept;
+    }
 };
 
 // ------------------------------------------------------------------ main window

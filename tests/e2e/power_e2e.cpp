@@ -7,6 +7,7 @@
 
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 namespace tavik::e2e {
 namespace {
 
-const std::string kMainTitle = "Tavik小助手";
 const std::string kDefaultTitle = "信息：";
 const std::string kIdleCaption = "执行任务";
 const std::string kArmedCaption = "取消任务";
@@ -25,7 +25,6 @@ const std::string kArmedTitle = "任务执行成功";
 const std::string kArmedText = "恭喜！任务完成，等待执行\r\n如需更改点-取消任务-";
 const char* const kMessageBoxClass = "#32770";
 
-constexpr DWORD kStartTimeoutMs = 15000;
 constexpr DWORD kBoxTimeoutMs = 5000;
 constexpr DWORD kChangeTimeoutMs = 3000;
 constexpr DWORD kSendTimeoutMs = 2000;
@@ -114,9 +113,10 @@ class TaskTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(removePath(kMarkerPath)) << "cannot remove " << kMarkerPath;
-        app_ = Process::start(tavikPath());
+        StartedProgram started = startTavik();
+        app_ = std::move(started.process);
         ASSERT_TRUE(app_.valid()) << "CreateProcess(" << tavikPath() << ") error " << app_.startError();
-        main_ = waitForWindow(kMainTitle, app_.pid(), kStartTimeoutMs);
+        main_ = started.window;
         ASSERT_NE(main_, nullptr) << "no visible window titled " << kMainTitle;
         HWND group = childAt(main_, kTaskGroup);
         ASSERT_NE(group, nullptr) << "no task group";

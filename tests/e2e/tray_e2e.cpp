@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@
 namespace tavik::e2e {
 namespace {
 
-const std::string kMainTitle = "Tavik小助手";
 const std::string kStartTip = "nolva助手";
 const std::string kTrayTip = "Vorla关机小助手";
 const std::string kQuestionTitle = "关机助手:";
@@ -43,7 +43,6 @@ constexpr UINT kTrayIconId = 100;
 constexpr int kTrayIconSize = 20;
 constexpr int kMenuOffset = 3;  // the pop-up's corner lies this far right of and below the cursor
 
-constexpr DWORD kStartTimeoutMs = 15000;
 constexpr DWORD kBoxTimeoutMs = 5000;
 // How long a click that must change nothing is given to change something.
 constexpr DWORD kQuietMs = 800;
@@ -255,9 +254,11 @@ protected:
 
     // Starts the program and waits for its window and its icon.
     void startRunning() {
-        app_ = &start();
-        ASSERT_TRUE(app_->valid());
-        window_ = waitForWindow(kMainTitle, app_->pid(), kStartTimeoutMs);
+        StartedProgram started = startTavik();
+        started_.push_back(std::move(started.process));
+        app_ = &started_.back();
+        ASSERT_TRUE(app_->valid()) << "CreateProcess(" << tavikPath() << ") error " << app_->startError();
+        window_ = started.window;
         ASSERT_NE(window_, nullptr) << "no visible window titled " << kMainTitle;
         ASSERT_TRUE(waitForIconCount(1)) << "no tray icon";
         icon_ = onlyTrayIcon();

@@ -19,8 +19,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef TAVIK_ASSET_DIR
@@ -102,49 +104,164 @@ TEST(ImageReader, RejectsTruncatedAndMalformedFiles) {
 }
 
 // ---------------------------------------------------------------------------
-// File layout.
+// The committed files and every image in them: the three single-image files
+// and the executable's icon, which holds the tray icon's picture at 48, 32
+// and 16 pixels.
 
-struct LayoutCase {
+struct FileCase {
     const char* file;
     std::size_t fileSize;
     std::uint16_t type;   // 1 icon, 2 cursor
-    std::uint8_t size;    // width = height
-    std::uint16_t word1;  // icon planes / cursor hot spot x
-    std::uint16_t word2;  // icon bit count / cursor hot spot y
-    std::uint32_t bytesInRes;
+    std::uint16_t count;  // images in the directory
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.file; }
+
+const FileCase kFiles[] = {
+    {"tray_icon.ico", 67646, 1, 1},
+    {"target.cur", 4286, 2, 1},
+    {"arrow.cur", 766, 2, 1},
+    {"tavik_exe.ico", 15086, 1, 3},
+};
+
+struct ImageCase {
+    const char* file;
+    int index;                 // position in the file's directory
+    int size;                  // width = height
+    std::uint16_t word1;       // icon planes / cursor hot spot x
+    std::uint16_t word2;       // icon bit count / cursor hot spot y
+    std::uint32_t offset;      // where its bitmap header starts
+    std::uint32_t bytesInRes;  // header + palette + colour rows + mask rows
     std::uint16_t bitCount;
     std::size_t paletteEntries;
-    // The directory and entry exactly as they must appear on disk.
-    std::array<std::uint8_t, 22> head;
+    int clearCorner;     // each corner is transparent this many pixels square (0: not checked here)
+    double opaqueShare;  // of a 32-bpp image, more than this share of the pixels is fully opaque
 };
 
-const LayoutCase kLayouts[] = {
-    {"tray_icon.ico", 67646, 1, 128, 1, 32, 67624, 32, 0, {0, 0,  1, 0,    1,    0,    128, 128, 0, 0, 1,
-                                                           0, 32, 0, 0x28, 0x08, 0x01, 0,   22,  0, 0, 0}},
-    {"target.cur", 4286, 2, 32, 8, 6, 4264, 32, 0, {0, 0, 2, 0,    1,    0, 32, 32, 0, 0, 8,
-                                                    0, 6, 0, 0xA8, 0x10, 0, 0,  22, 0, 0, 0}},
-    {"arrow.cur", 766, 2, 32, 2, 4, 744, 4, 16, {0, 0, 2, 0,    1,    0, 32, 32, 0, 0, 2,
-                                                 0, 4, 0, 0xE8, 0x02, 0, 0,  22, 0, 0, 0}},
-};
-
-class ImageLayout : public ::testing::TestWithParam<LayoutCase> {};
-
-TEST_P(ImageLayout, DirectoryBytesAreExact) {
-    const LayoutCase& c = GetParam();
-    const std::vector<std::uint8_t> bytes = readFileBytes(assetPath(c.file));
-    ASSERT_EQ(bytes.size(), c.fileSize);
-    for (std::size_t i = 0; i < c.head.size(); ++i)
-        EXPECT_EQ(bytes[i], c.head[i]) << "byte " << i;
+void PrintTo(const ImageCase& c, std::ostream* os) {
+    *os << c.file << " image " << c.index << " (" << c.size << "x" << c.size << ")";
 }
 
-TEST_P(ImageLayout, DirectoryEntryFields) {
-    const LayoutCase& c = GetParam();
+// The executable's icon: 48: 40 + 48*48*4 + 8*48;  32: 40 + 32*32*4 + 4*32;
+// 16: 40 + 16*16*4 + 4*16. The tray icon is clear for well over 8 px from each
+// corner, which is 3 px at 48, 2 px at 32 and 1 px at 16, and its badge fills
+// most of every rendition.
+const ImageCase kImages[] = {
+    {"tray_icon.ico", 0, 128, 1, 32, 22, 67624, 32, 0, 6, 0.0},
+    {"target.cur", 0, 32, 8, 6, 22, 4264, 32, 0, 0, 0.0},
+    {"arrow.cur", 0, 32, 2, 4, 22, 744, 4, 16, 0, 0.0},
+    {"tavik_exe.ico", 0, 48, 1, 32, 54, 9640, 32, 0, 3, 0.5},
+    {"tavik_exe.ico", 1, 32, 1, 32, 9694, 4264, 32, 0, 2, 0.5},
+    {"tavik_exe.ico", 2, 16, 1, 32, 13958, 1128, 32, 0, 1, 0.5},
+};
+
+std::vector<ImageCase> imagesWhere(bool (*keep)(const ImageCase&)) {
+    std::vector<ImageCase> out;
+    std::copy_if(std::begin(kImages), std::end(kImages), std::back_inserter(out), keep);
+    return out;
+}
+
+std::string imageTestName(const ::testing::TestParamInfo<ImageCase>& p) {
+    return testName(p.param.file) + "_" + std::to_string(p.param.size);
+}
+
+void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// The directory a file must start with, byte for byte, as the tables describe it.
+std::vector<std::uint8_t> directoryOf(const FileCase& file) {
+    std::vector<std::uint8_t> out;
+    appendLittleEndian(out, 0, 2);  // reserved
+    appendLittleEndian(out, file.type, 2);
+    appendLittleEndian(out, file.count, 2);
+    for (const ImageCase& c : kImages) {
+        if (std::string(c.file) != file.file)
+            continue;
+        appendLittleEndian(out, static_cast<std::uint32_t>(c.size), 1);  // width
+        appendLittleEndian(out, static_cast<std::uint32_t>(c.size), 1);  // height
+        appendLittleEndian(out, 0, 1);                                   // colour count
+        appendLittleEndian(out, 0, 1);                                   // reserved
+        appendLittleEndian(out, c.word1, 2);
+        appendLittleEndian(out, c.word2, 2);
+        appendLittleEndian(out, c.bytesInRes, 4);
+        appendLittleEndian(out, c.offset, 4);
+    }
+    return out;
+}
+
+std::size_t entryAt(std::size_t index) { return kIconDirSize + kIconDirEntrySize * index; }
+
+class ImageFile : public ::testing::TestWithParam<FileCase> {
+protected:
+    void SetUp() override {
+        bytes = readFileBytes(assetPath(GetParam().file));
+        ASSERT_EQ(bytes.size(), GetParam().fileSize);
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+TEST_P(ImageFile, DirectoryHeader) {
+    const FileCase& c = GetParam();
+    EXPECT_EQ(readU16(bytes, 0), 0) << "reserved";
+    EXPECT_EQ(readU16(bytes, 2), c.type) << "type";
+    EXPECT_EQ(readU16(bytes, 4), c.count) << "image count";
+}
+
+TEST_P(ImageFile, DirectoryBytesAreExact) {
+    const std::vector<std::uint8_t> directory = directoryOf(GetParam());
+    ASSERT_EQ(directory.size(), entryAt(GetParam().count));
+    for (std::size_t i = 0; i < directory.size(); ++i)
+        EXPECT_EQ(bytes[i], directory[i]) << "byte " << i;
+}
+
+TEST_P(ImageFile, ImagesAreContiguousAndFillTheFile) {
+    const std::size_t count = GetParam().count;
+    // Each image starts where the previous one (or the directory) ends.
+    std::size_t expectedStart = entryAt(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t offset = readU32(bytes, entryAt(i) + 12);
+        const std::uint32_t size = readU32(bytes, entryAt(i) + 8);
+        EXPECT_EQ(offset, expectedStart) << "image " << i;
+        expectedStart = std::size_t{offset} + size;
+    }
+    EXPECT_EQ(expectedStart, bytes.size()) << "the last image ends the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, ImageFile, ::testing::ValuesIn(kFiles),
+                         [](const ::testing::TestParamInfo<FileCase>& p) { return testName(p.param.file); });
+
+// The one image at `index` of a file, repackaged as a single-image file of the
+// same type (directory entry copied, offset set to 22) so IconFile can read it.
+std::vector<std::uint8_t> singleImage(const std::vector<std::uint8_t>& bytes, std::size_t index) {
+    const std::size_t entry = entryAt(index);
+    const std::uint32_t size = readU32(bytes, entry + 8);
+    const std::uint32_t offset = readU32(bytes, entry + 12);
+    if (offset > bytes.size() || bytes.size() - offset < size)
+        return {};
+    std::vector<std::uint8_t> out = {0, 0, bytes[2], bytes[3], 1, 0};
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(entry),
+               bytes.begin() + static_cast<std::ptrdiff_t>(entry + 12));
+    appendLittleEndian(out, kIconDirSize + kIconDirEntrySize, 4);
+    out.insert(out.end(), bytes.begin() + offset, bytes.begin() + offset + size);
+    return out;
+}
+
+// One image of a file: `bytes` is the whole file, `f` the image alone.
+class Image : public ::testing::TestWithParam<ImageCase> {
+protected:
+    void SetUp() override {
+        bytes = readFileBytes(assetPath(GetParam().file));
+        ASSERT_FALSE(bytes.empty()) << "cannot read " << GetParam().file;
+        ASSERT_TRUE(f.parse(singleImage(bytes, static_cast<std::size_t>(GetParam().index)))) << f.error();
+    }
+    std::vector<std::uint8_t> bytes;
     IconFile f;
-    ASSERT_TRUE(load(assetPath(c.file), f));
-    EXPECT_EQ(f.fileSize(), c.fileSize);
-    EXPECT_EQ(f.dir.reserved, 0);
-    EXPECT_EQ(f.dir.type, c.type);
-    EXPECT_EQ(f.dir.count, 1);
+};
+
+TEST_P(Image, DirectoryEntry) {
+    const ImageCase& c = GetParam();
     EXPECT_EQ(f.entry.width, c.size);
     EXPECT_EQ(f.entry.height, c.size);
     EXPECT_EQ(f.entry.colorCount, 0);
@@ -152,13 +269,11 @@ TEST_P(ImageLayout, DirectoryEntryFields) {
     EXPECT_EQ(f.entry.word1, c.word1);
     EXPECT_EQ(f.entry.word2, c.word2);
     EXPECT_EQ(f.entry.bytesInRes, c.bytesInRes);
-    EXPECT_EQ(f.entry.imageOffset, kIconDirSize + kIconDirEntrySize);
+    EXPECT_EQ(readU32(bytes, entryAt(static_cast<std::size_t>(c.index)) + 12), c.offset) << "image offset";
 }
 
-TEST_P(ImageLayout, BitmapInfoHeaderFields) {
-    const LayoutCase& c = GetParam();
-    IconFile f;
-    ASSERT_TRUE(load(assetPath(c.file), f));
+TEST_P(Image, BitmapInfoHeader) {
+    const ImageCase& c = GetParam();
     EXPECT_EQ(f.info.size, kInfoHeaderSize);
     EXPECT_EQ(f.info.width, c.size);
     EXPECT_EQ(f.info.height, 2 * c.size);  // colour bitmap + AND mask
@@ -173,29 +288,21 @@ TEST_P(ImageLayout, BitmapInfoHeaderFields) {
     EXPECT_EQ(f.palette.size(), c.paletteEntries);
 }
 
-TEST_P(ImageLayout, PartsAddUpToTheFileSize) {
-    const LayoutCase& c = GetParam();
-    IconFile f;
-    ASSERT_TRUE(load(assetPath(c.file), f));
-    const std::size_t colour = dibStride(c.size, c.bitCount) * c.size;
-    const std::size_t mask = dibStride(c.size, 1) * c.size;
-    const std::size_t image = kInfoHeaderSize + 4 * c.paletteEntries + colour + mask;
-    EXPECT_EQ(image, c.bytesInRes);
-    EXPECT_EQ(f.entry.imageOffset + f.entry.bytesInRes, c.fileSize);
-    EXPECT_EQ(f.imageEnd(), c.fileSize);  // nothing after the mask
+TEST_P(Image, PartsAddUpToTheStoredSize) {
+    const ImageCase& c = GetParam();
+    const std::size_t n = static_cast<std::size_t>(c.size);
+    const std::size_t colour = dibStride(c.size, c.bitCount) * n;
+    const std::size_t mask = dibStride(c.size, 1) * n;
+    EXPECT_EQ(kInfoHeaderSize + 4 * c.paletteEntries + colour + mask, c.bytesInRes);
+    EXPECT_EQ(f.imageEnd(), f.fileSize()) << "nothing between the mask and the next image or the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Assets, ImageLayout, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<LayoutCase>& p) { return testName(p.param.file); });
+INSTANTIATE_TEST_SUITE_P(Assets, Image, ::testing::ValuesIn(kImages), imageTestName);
 
-// ---------------------------------------------------------------------------
 // 32-bpp images: mask and alpha must tell the same story.
-
-class AlphaImage : public ::testing::TestWithParam<const char*> {};
+class AlphaImage : public Image {};
 
 TEST_P(AlphaImage, MaskBitSetExactlyWhereAlphaIsZero) {
-    IconFile f;
-    ASSERT_TRUE(load(assetPath(GetParam()), f));
     int transparent = 0, opaque = 0, mismatches = 0;
     for (int y = 0; y < f.height(); ++y) {
         for (int x = 0; x < f.width(); ++x) {
@@ -211,14 +318,12 @@ TEST_P(AlphaImage, MaskBitSetExactlyWhereAlphaIsZero) {
     EXPECT_EQ(mismatches, 0);
     // Both kinds must be present, or the check above proves little.
     EXPECT_GT(transparent, 0);
-    EXPECT_GT(opaque, 0);
+    EXPECT_GT(opaque, GetParam().opaqueShare * f.width() * f.height());
 }
 
 // A reader that ignores alpha falls back to (screen AND mask) XOR colour, so
 // fully transparent pixels must carry black colour.
 TEST_P(AlphaImage, TransparentPixelsAreBlack) {
-    IconFile f;
-    ASSERT_TRUE(load(assetPath(GetParam()), f));
     for (int y = 0; y < f.height(); ++y)
         for (int x = 0; x < f.width(); ++x) {
             const Rgba p = f.pixel(x, y);
@@ -228,8 +333,25 @@ TEST_P(AlphaImage, TransparentPixelsAreBlack) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Assets, AlphaImage, ::testing::Values("tray_icon.ico", "target.cur"),
-                         [](const ::testing::TestParamInfo<const char*>& p) { return testName(p.param); });
+INSTANTIATE_TEST_SUITE_P(Assets, AlphaImage,
+                         ::testing::ValuesIn(imagesWhere([](const ImageCase& c) { return c.bitCount == 32; })),
+                         imageTestName);
+
+class ClearCorners : public Image {};
+
+TEST_P(ClearCorners, CornersAreTransparent) {
+    const int n = f.width(), k = GetParam().clearCorner;
+    for (auto [x0, y0] : {std::pair{0, 0}, {n - k, 0}, {0, n - k}, {n - k, n - k}})
+        for (int y = y0; y < y0 + k; ++y)
+            for (int x = x0; x < x0 + k; ++x) {
+                EXPECT_EQ(f.pixel(x, y).a, 0) << "(" << x << "," << y << ")";
+                EXPECT_TRUE(f.maskBit(x, y)) << "(" << x << "," << y << ")";
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, ClearCorners,
+                         ::testing::ValuesIn(imagesWhere([](const ImageCase& c) { return c.clearCorner > 0; })),
+                         imageTestName);
 
 // ---------------------------------------------------------------------------
 // Shared geometry helpers.
@@ -262,6 +384,33 @@ Box opaqueBox(const IconFile& f) {
 double distance(double x, double y, double cx, double cy) { return std::hypot(x - cx, y - cy); }
 
 int luma(const Rgba& p) { return (299 * p.r + 587 * p.g + 114 * p.b) / 1000; }
+
+// Pixels of an icon, top row first.
+std::vector<Rgba> pixelsOf(const IconFile& f) {
+    std::vector<Rgba> out;
+    for (int y = 0; y < f.height(); ++y)
+        for (int x = 0; x < f.width(); ++x)
+            out.push_back(f.pixel(x, y));
+    return out;
+}
+
+// Nearly opaque pixels that are light (the white symbol) and dark (the badge).
+struct Contrast {
+    int light = 0, dark = 0;
+};
+
+Contrast contrastOf(const std::vector<Rgba>& pixels) {
+    Contrast c;
+    for (const Rgba& p : pixels) {
+        if (p.a < 200)
+            continue;
+        if (luma(p) >= 200)
+            ++c.light;
+        if (luma(p) <= 120)
+            ++c.dark;
+    }
+    return c;
+}
 
 // ---------------------------------------------------------------------------
 // Target cursor.
@@ -505,16 +654,6 @@ protected:
     IconFile f;
 };
 
-TEST_F(TrayIcon, CornersAreTransparent) {
-    const int n = f.width();
-    for (auto [x0, y0] : {std::pair{0, 0}, {n - 6, 0}, {0, n - 6}, {n - 6, n - 6}})
-        for (int y = y0; y < y0 + 6; ++y)
-            for (int x = x0; x < x0 + 6; ++x) {
-                EXPECT_EQ(f.pixel(x, y).a, 0) << "(" << x << "," << y << ")";
-                EXPECT_TRUE(f.maskBit(x, y)) << "(" << x << "," << y << ")";
-            }
-}
-
 TEST_F(TrayIcon, BadgeFillsTheIconAndIsCentred) {
     const Box b = opaqueBox(f);
     ASSERT_FALSE(b.empty());
@@ -559,18 +698,10 @@ TEST_F(TrayIcon, EdgesAreAntialiased) {
 TEST_F(TrayIcon, SymbolKeepsContrastWhenShrunk) {
     for (int size : {16, 32}) {
         const std::vector<Rgba> small = downscale(size);
-        int light = 0, dark = 0;
-        for (const Rgba& p : small) {
-            if (p.a < 200)
-                continue;
-            if (luma(p) >= 200)
-                ++light;
-            if (luma(p) <= 120)
-                ++dark;
-        }
+        const Contrast contrast = contrastOf(small);
         // The white symbol and the dark badge both survive the box filter.
-        EXPECT_GE(light, size * size / 16) << size << "x" << size;
-        EXPECT_GE(dark, size * size / 16) << size << "x" << size;
+        EXPECT_GE(contrast.light, size * size / 16) << size << "x" << size;
+        EXPECT_GE(contrast.dark, size * size / 16) << size << "x" << size;
         EXPECT_EQ(small.front().a, 0) << size << "x" << size;
         EXPECT_EQ(small.back().a, 0) << size << "x" << size;
     }
@@ -578,45 +709,6 @@ TEST_F(TrayIcon, SymbolKeepsContrastWhenShrunk) {
 
 // ---------------------------------------------------------------------------
 // The executable's icon: the tray icon's picture at 48, 32 and 16 pixels.
-
-constexpr std::size_t kExeIconFileSize = 15086;
-constexpr std::size_t kExeIconDirSize = kIconDirSize + 3 * kIconDirEntrySize;  // 54
-
-struct ExeRendition {
-    int index;                 // position in the directory
-    int size;                  // width = height
-    std::uint32_t offset;      // where its bitmap header starts
-    std::uint32_t bytesInRes;  // header + BGRA rows + mask rows
-};
-
-void PrintTo(const ExeRendition& c, std::ostream* os) {
-    *os << c.size << "x" << c.size << " (entry " << c.index << ")";
-}
-
-// 48: 40 + 48*48*4 + 8*48;  32: 40 + 32*32*4 + 4*32;  16: 40 + 16*16*4 + 4*16.
-const ExeRendition kExeRenditions[] = {
-    {0, 48, 54, 9640},
-    {1, 32, 9694, 4264},
-    {2, 16, 13958, 1128},
-};
-
-// The one image at `index` of a multi-image icon, repackaged as a single-image
-// file (directory entry copied, offset set to 22) so IconFile can read it.
-std::vector<std::uint8_t> singleImage(const std::vector<std::uint8_t>& bytes, std::size_t index) {
-    const std::size_t entry = kIconDirSize + kIconDirEntrySize * index;
-    const std::uint32_t size = readU32(bytes, entry + 8);
-    const std::uint32_t offset = readU32(bytes, entry + 12);
-    if (offset > bytes.size() || bytes.size() - offset < size)
-        return {};
-    std::vector<std::uint8_t> out = {0, 0, 1, 0, 1, 0};
-    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(entry),
-               bytes.begin() + static_cast<std::ptrdiff_t>(entry + 12));
-    const std::uint32_t single = kIconDirSize + kIconDirEntrySize;
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(single >> shift));
-    out.insert(out.end(), bytes.begin() + offset, bytes.begin() + offset + size);
-    return out;
-}
 
 // A pixel in premultiplied alpha, channels 0..255 as doubles.
 struct Premul {
@@ -690,101 +782,7 @@ constexpr double kMeanAlphaTolerance = 1.0;
 constexpr double kMeanColourTolerance = 1.0;
 constexpr double kPerPixelTolerance = 1.5;
 
-TEST(ExeIconFile, DirectoryHeaderAndSize) {
-    const std::vector<std::uint8_t> bytes = readFileBytes(assetPath("tavik_exe.ico"));
-    ASSERT_EQ(bytes.size(), kExeIconFileSize);
-    EXPECT_EQ(readU16(bytes, 0), 0) << "reserved";
-    EXPECT_EQ(readU16(bytes, 2), 1) << "type: icon";
-    EXPECT_EQ(readU16(bytes, 4), 3) << "image count";
-}
-
-class ExeIcon : public ::testing::TestWithParam<ExeRendition> {
-protected:
-    void SetUp() override {
-        bytes = readFileBytes(assetPath("tavik_exe.ico"));
-        ASSERT_EQ(bytes.size(), kExeIconFileSize);
-        ASSERT_TRUE(f.parse(singleImage(bytes, static_cast<std::size_t>(GetParam().index)))) << f.error();
-    }
-    std::vector<std::uint8_t> bytes;
-    IconFile f;  // the one rendition
-};
-
-TEST_P(ExeIcon, DirectoryEntry) {
-    const ExeRendition& c = GetParam();
-    EXPECT_EQ(f.entry.width, c.size);
-    EXPECT_EQ(f.entry.height, c.size);
-    EXPECT_EQ(f.entry.colorCount, 0);
-    EXPECT_EQ(f.entry.reserved, 0);
-    EXPECT_EQ(f.entry.word1, 1) << "planes";
-    EXPECT_EQ(f.entry.word2, 32) << "bits per pixel";
-    EXPECT_EQ(f.entry.bytesInRes, c.bytesInRes);
-    const std::size_t entry = kIconDirSize + kIconDirEntrySize * static_cast<std::size_t>(c.index);
-    EXPECT_EQ(readU32(bytes, entry + 12), c.offset) << "image offset";
-}
-
-TEST_P(ExeIcon, ImagesAreContiguousAndFillTheFile) {
-    const ExeRendition& c = GetParam();
-    const std::size_t count = readU16(bytes, 4);
-    ASSERT_EQ(count, 3u);
-    auto entryAt = [&](std::size_t i) { return kIconDirSize + kIconDirEntrySize * i; };
-    const std::size_t i = static_cast<std::size_t>(c.index);
-    const std::uint32_t offset = readU32(bytes, entryAt(i) + 12);
-    const std::uint32_t size = readU32(bytes, entryAt(i) + 8);
-    // Each image starts where the previous one (or the directory) ends.
-    const std::size_t expectedStart =
-        i == 0 ? kExeIconDirSize : readU32(bytes, entryAt(i - 1) + 12) + readU32(bytes, entryAt(i - 1) + 8);
-    EXPECT_EQ(offset, expectedStart);
-    if (i + 1 == count) {
-        EXPECT_EQ(offset + size, bytes.size()) << "the last image ends the file";
-    }
-    // The stored size is exactly header + colour rows + mask rows.
-    const std::size_t n = static_cast<std::size_t>(c.size);
-    EXPECT_EQ(size, kInfoHeaderSize + dibStride(c.size, 32) * n + dibStride(c.size, 1) * n);
-    EXPECT_EQ(f.imageEnd(), f.fileSize()) << "nothing between the mask and the next image";
-}
-
-TEST_P(ExeIcon, BitmapInfoHeader) {
-    const ExeRendition& c = GetParam();
-    EXPECT_EQ(f.info.size, kInfoHeaderSize);
-    EXPECT_EQ(f.info.width, c.size);
-    EXPECT_EQ(f.info.height, 2 * c.size);
-    EXPECT_EQ(f.info.planes, 1);
-    EXPECT_EQ(f.info.bitCount, 32);
-    EXPECT_EQ(f.info.compression, 0u);
-    EXPECT_EQ(f.info.sizeImage, 0u);
-    EXPECT_EQ(f.info.clrUsed, 0u);
-    EXPECT_EQ(f.info.clrImportant, 0u);
-}
-
-TEST_P(ExeIcon, MaskBitSetExactlyWhereAlphaIsZeroAndThosePixelsAreBlack) {
-    int transparent = 0, opaque = 0, mismatches = 0;
-    for (int y = 0; y < f.height(); ++y)
-        for (int x = 0; x < f.width(); ++x) {
-            const Rgba p = f.pixel(x, y);
-            transparent += p.a == 0;
-            opaque += p.a == 255;
-            if (f.maskBit(x, y) != (p.a == 0) && ++mismatches <= 5)
-                ADD_FAILURE() << "(" << x << "," << y << ") alpha " << int(p.a) << " mask " << f.maskBit(x, y);
-            if (p.a == 0) {
-                EXPECT_TRUE((p == Rgba{0, 0, 0, 0})) << "(" << x << "," << y << ")";
-            }
-        }
-    EXPECT_EQ(mismatches, 0);
-    EXPECT_GT(transparent, 0);
-    EXPECT_GT(opaque, f.width() * f.height() / 2) << "the badge should fill most of the icon";
-}
-
-TEST_P(ExeIcon, CornersAreTransparent) {
-    // The tray icon is clear for well over 8 px from each corner, which is
-    // 3 px at 48, 2 px at 32 and 1 px at 16.
-    const int n = f.width(), k = n / 16;
-    for (auto [x0, y0] : {std::pair{0, 0}, {n - k, 0}, {0, n - k}, {n - k, n - k}})
-        for (int y = y0; y < y0 + k; ++y)
-            for (int x = x0; x < x0 + k; ++x) {
-                EXPECT_EQ(f.pixel(x, y).a, 0) << "(" << x << "," << y << ")";
-                EXPECT_TRUE(f.maskBit(x, y)) << "(" << x << "," << y << ")";
-            }
-}
+class ExeIcon : public Image {};
 
 TEST_P(ExeIcon, IsTheTrayIconScaledDown) {
     IconFile tray;
@@ -806,24 +804,16 @@ TEST_P(ExeIcon, IsTheTrayIconScaledDown) {
 }
 
 TEST_P(ExeIcon, SymbolKeepsContrast) {
-    int light = 0, dark = 0;
-    for (int y = 0; y < f.height(); ++y)
-        for (int x = 0; x < f.width(); ++x) {
-            const Rgba p = f.pixel(x, y);
-            if (p.a < 200)
-                continue;
-            if (luma(p) >= 200)
-                ++light;
-            if (luma(p) <= 120)
-                ++dark;
-        }
+    const Contrast contrast = contrastOf(pixelsOf(f));
     const int area = f.width() * f.height();
-    EXPECT_GE(light, area / 16) << "white symbol";
-    EXPECT_GE(dark, area / 16) << "dark badge";
+    EXPECT_GE(contrast.light, area / 16) << "white symbol";
+    EXPECT_GE(contrast.dark, area / 16) << "dark badge";
 }
 
-INSTANTIATE_TEST_SUITE_P(Assets, ExeIcon, ::testing::ValuesIn(kExeRenditions),
-                         [](const ::testing::TestParamInfo<ExeRendition>& p) {
+INSTANTIATE_TEST_SUITE_P(Assets, ExeIcon, ::testing::ValuesIn(imagesWhere([](const ImageCase& c) {
+                             return std::string(c.file) == "tavik_exe.ico";
+                         })),
+                         [](const ::testing::TestParamInfo<ImageCase>& p) {
                              return "px" + std::to_string(p.param.size);
                          });
 

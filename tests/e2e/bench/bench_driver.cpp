@@ -49,8 +49,10 @@ using e2e::captureOf;
 using e2e::centreOf;
 using e2e::clientPoint;
 using e2e::dragTo;
+using e2e::kStartTimeoutMs;
 using e2e::mouseButton;
 using e2e::moveMouseTo;
+using e2e::nowMs;
 using e2e::Process;
 using e2e::sendAltChord;
 using e2e::setText;
@@ -58,7 +60,6 @@ using e2e::waitUntil;
 
 // ---------------------------------------------------------------- settings
 
-const std::string kTavikTitle = "Tavik小助手";
 const std::string kBareTitle = "Bare Window";
 const std::string kQuestionTitle = "关机助手:";
 const std::string kTargetTitle = "Tavik Bench Target";
@@ -67,7 +68,6 @@ const char* const kTavikImage = "tavik.exe";
 const char* const kBareImage = "bare_window.exe";
 const char* const kFloorImage = "floor_window.exe";
 
-constexpr DWORD kStartTimeoutMs = 15000;
 // Before the first tick of the programs' one-second timers.
 constexpr DWORD kStartCpuDelayMs = 300;
 constexpr DWORD kSettleMs = 3000;
@@ -102,17 +102,6 @@ constexpr POINT kFocusAt{600, 120};
 constexpr POINT kTargetBarePoint{260, 20};
 
 // ---------------------------------------------------------------- clock and statistics
-
-double nowMs() {
-    static const LONGLONG frequency = [] {
-        LARGE_INTEGER f{};
-        QueryPerformanceFrequency(&f);
-        return f.QuadPart;
-    }();
-    LARGE_INTEGER c{};
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) * 1000.0 / static_cast<double>(frequency);
-}
 
 struct Summary {
     double median = 0, q1 = 0, q3 = 0, min = 0, max = 0;
@@ -246,45 +235,16 @@ struct Program {
 };
 
 const Program kBare{kBareImage, kBareTitle};
-const Program kFloor{kFloorImage, kTavikTitle};
-const Program kTavik{kTavikImage, kTavikTitle};
+const Program kFloor{kFloorImage, e2e::kMainTitle};
+const Program kTavik{kTavikImage, e2e::kMainTitle};
 
-// The visible top-level window of pid with that title, or null. The floor and
-// tavik.exe share the title: the windows of that title are walked for the pid.
-HWND visibleWindowOf(const std::string& title, DWORD pid) {
-    for (HWND window = FindWindowExA(nullptr, nullptr, nullptr, title.c_str()); window != nullptr;
-         window = FindWindowExA(nullptr, window, nullptr, title.c_str())) {
-        if (e2e::windowPid(window) == pid)
-            return IsWindowVisible(window) ? window : nullptr;
-    }
-    return nullptr;
-}
+// A program started and its visible main window; startMs runs from just before
+// CreateProcessA to the first poll that sees the window. The floor and tavik.exe share
+// the title: the window is the one of the process started.
+using Started = e2e::StartedProgram;
 
-struct Started {
-    Process process;
-    HWND window = nullptr;
-    double startMs = 0;  // CreateProcessA -> main window visible
-};
-
-// Starts the program and polls for its visible main window; the clock runs from
-// just before CreateProcessA to the first poll that sees the window.
 Started start(const Program& program, const std::string& args = "") {
-    Started s;
-    const double begin = nowMs();
-    s.process = Process::start(e2e::driverDir() + program.image, args);
-    if (!s.process.valid())
-        return s;
-    const DWORD pid = s.process.pid();
-    const double deadline = begin + kStartTimeoutMs;
-    while (nowMs() < deadline) {
-        s.window = visibleWindowOf(program.title, pid);
-        if (s.window != nullptr) {
-            s.startMs = nowMs() - begin;
-            return s;
-        }
-        Sleep(kPollMs);
-    }
-    return s;
+    return e2e::startAndWaitForWindow(e2e::driverDir() + program.image, program.title, args, kPollMs);
 }
 
 // ---------------------------------------------------------------- windows

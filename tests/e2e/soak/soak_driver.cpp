@@ -24,6 +24,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -33,7 +34,6 @@ namespace {
 
 using namespace tavik::e2e;
 
-const std::string kMainTitle = "Tavik小助手";
 const std::string kQuestionTitle = "关机助手:";
 const std::string kArmedTitle = "任务执行成功";
 const std::string kArmedCaption = "取消任务";
@@ -49,7 +49,6 @@ constexpr int kFullCloses = 1000;
 constexpr int kFullDrags = 500;
 constexpr int kWarmUpRounds = 3;
 
-constexpr DWORD kStartTimeoutMs = 15000;
 constexpr DWORD kStepTimeoutMs = 3000;
 constexpr DWORD kStepPollMs = 5;
 constexpr DWORD kChordTimeoutMs = 700;
@@ -172,10 +171,11 @@ private:
         focus_ = startHelper(kFocusTitle, kFocusPlace);
         if (target_ == nullptr || focus_ == nullptr)
             return fail("cannot start target_app.exe");
-        tavik_ = Process::start(tavikPath());
+        StartedProgram started = startTavik();
+        tavik_ = std::move(started.process);
         if (!tavik_.valid())
             return fail("cannot start tavik.exe");
-        main_ = waitForWindow(kMainTitle, tavik_.pid(), kStartTimeoutMs);
+        main_ = started.window;
         if (main_ == nullptr)
             return fail("no main window");
         HWND hideGroup = childAt(main_, kHideGroup.left, kHideGroup.top);
