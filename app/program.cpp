@@ -50,8 +50,9 @@ bool refusesEveryone(std::uint32_t attributes) {
 // one that refuses nobody in particular — means this user may not write there.
 GuardOutcome guardAt(Platform& platform, const char* path, OwnedFile& held) {
     if (markerExists(platform, path)) {
-        held.reset(openMarkerHeld(platform, path));
-        if (held.held()) {
+        const KernelHandle opened = openMarkerHeld(platform, path);
+        if (opened != KernelHandle::invalid) {
+            held.reset(opened);
             return GuardOutcome::Held;
         }
         if (platform.getLastError() == win::ErrorAccessDenied && !refusesEveryone(platform.getFileAttributes(path))) {
@@ -108,7 +109,7 @@ void CleanupList::runAll(App& app) const {
 
 namespace {
 
-// The one program of the process, made on its first use on the GUI thread.
+// The one program of the process, made by programMain.
 App* runningApp = nullptr;
 
 }  // namespace
