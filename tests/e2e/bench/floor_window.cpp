@@ -2,7 +2,8 @@
 // system work tavik.exe has to do up to its window being visible and while it idles,
 // and nothing else. The same four window classes, the main window and its 23 controls
 // (classes, styles, texts, font, colours), the up-down classes of comctl32, the
-// window icon and the tray icon from the same embedded image, the tray icon added
+// window icon and the tray icon, each made from the same embedded image (the tray
+// icon's owner destroys the icon it replaces, so it cannot share), the tray icon added
 // before the window is shown, Alt+Z and Alt+X, the marker file held open, and a
 // one-second timer that sets the clock line. No menu, no handlers, no checks: what
 // tavik.exe costs above this is the cost of its own code. Wide calls with wide
@@ -308,7 +309,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     tray.uID = kTrayId;
     tray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     tray.uCallbackMessage = kTrayCallback;
-    tray.hIcon = icon;
+    tray.hIcon = iconOf(trayIconImage, 0, 0);
     lstrcpyW(tray.szTip, L"nolva助手");
     Shell_NotifyIconW(NIM_ADD, &tray);
     holdMarker();
