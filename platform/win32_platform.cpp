@@ -182,15 +182,15 @@ void paintLabel(HWND window) {
     GetClientRect(window, &client);
     // The whole area is painted here, so a caption change needs no erase beforehand.
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(window, LabelFontSlot));
-    HGDIOBJ previousFont = font != nullptr ? SelectObject(dc, font) : nullptr;
+    // The paint DC is given back whole by EndPaint: what is selected into it need not be
+    // put back (each font selection costs a lookup under Wine, once a second here).
+    if (auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(window, LabelFontSlot))) {
+        SelectObject(dc, font);
+    }
     const LONG_PTR colour = GetWindowLongPtrW(window, GWLP_USERDATA);
     SetTextColor(dc, static_cast<COLORREF>(colour & 0xFFFFFF));
     SetBkMode(dc, TRANSPARENT);
     DrawTextW(dc, text, length, &client, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if (previousFont != nullptr) {
-        SelectObject(dc, previousFont);
-    }
     EndPaint(window, &paint);
 }
 
@@ -316,6 +316,45 @@ std::size_t ownTextLength(HWND window) {
     const std::unique_ptr<wchar_t[]> wide(new wchar_t[capacity]);
     const LRESULT copied = SendMessageW(window, WM_GETTEXT, capacity, reinterpret_cast<LPARAM>(wide.get()));
     return copied > 0 ? narrowLength(wide.get(), static_cast<int>(copied)) : 0;
+}
+
+// advapi32 serves the power actions only: it is loaded on their first use rather than
+// with the program, which then starts with one library fewer. A quick command on the
+// GUI thread and a task worker may ask at the same time, so the binding is made once
+// under an INIT_ONCE. The library stays loaded for the rest of the process.
+struct TokenFunctions {
+    decltype(&OpenProcessToken) open = nullptr;
+    decltype(&LookupPrivilegeValueW) lookup = nullptr;
+    decltype(&AdjustTokenPrivileges) adjust = nullptr;
+};
+
+INIT_ONCE tokenFunctionsOnce = INIT_ONCE_STATIC_INIT;
+TokenFunctions boundTokenFunctions;
+
+template <typename Function>
+Function functionOf(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+BOOL CALLBACK bindTokenFunctions(PINIT_ONCE, PVOID, PVOID*) {
+    if (HMODULE advapi = LoadLibraryW(L"advapi32.dll")) {
+        boundTokenFunctions.open = functionOf<decltype(&OpenProcessToken)>(advapi, "OpenProcessToken");
+        boundTokenFunctions.lookup = functionOf<decltype(&LookupPrivilegeValueW)>(advapi, "LookupPrivilegeValueW");
+        boundTokenFunctions.adjust = functionOf<decltype(&AdjustTokenPrivileges)>(advapi, "AdjustTokenPrivileges");
+    }
+    return TRUE;
+}
+
+const TokenFunctions& tokenFunctions() {
+    InitOnceExecuteOnce(&tokenFunctionsOnce, bindTokenFunctions, nullptr, nullptr);
+    return boundTokenFunctions;
+}
+
+// A token call whose function could not be had fails, and says so in the last error,
+// which the privilege step reads.
+BOOL missingFunction() {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
 }
 
 using FindWindowFunction = HWND(WINAPI*)(LPCWSTR, LPCWSTR);
@@ -557,10 +596,8 @@ public:
         if (user32_ == nullptr) {
             return false;
         }
-        findWindow_ =
-            reinterpret_cast<FindWindowFunction>(reinterpret_cast<void*>(GetProcAddress(user32_, "FindWindowW")));
-        showWindow_ =
-            reinterpret_cast<ShowWindowFunction>(reinterpret_cast<void*>(GetProcAddress(user32_, "ShowWindow")));
+        findWindow_ = functionOf<FindWindowFunction>(user32_, "FindWindowW");
+        showWindow_ = functionOf<ShowWindowFunction>(user32_, "ShowWindow");
         return findWindow_ != nullptr && showWindow_ != nullptr;
     }
     Hwnd boundFindWindow(const char* className, const char* title) override {
@@ -647,13 +684,18 @@ public:
     KernelHandle getCurrentProcess() override { return fromHandle(GetCurrentProcess()); }
     bool openProcessToken(KernelHandle process, std::uint32_t access, KernelHandle& token) override {
         HANDLE opened = nullptr;
-        const BOOL ok = OpenProcessToken(toHandle(process), access, &opened);
+        const TokenFunctions& functions = tokenFunctions();
+        const BOOL ok =
+            functions.open != nullptr ? functions.open(toHandle(process), access, &opened) : missingFunction();
         token = fromHandle(opened);
         return ok != FALSE;
     }
     bool lookupPrivilegeValue(const char* systemName, const char* name, Luid& luid) override {
         LUID native{};
-        const BOOL ok = LookupPrivilegeValueW(WideText(systemName).get(), WideText(name).get(), &native);
+        const TokenFunctions& functions = tokenFunctions();
+        const BOOL ok = functions.lookup != nullptr
+                            ? functions.lookup(WideText(systemName).get(), WideText(name).get(), &native)
+                            : missingFunction();
         luid = Luid{native.LowPart, native.HighPart};
         return ok != FALSE;
     }
@@ -663,7 +705,9 @@ public:
         privileges.Privileges[0].Luid.LowPart = luid.lowPart;
         privileges.Privileges[0].Luid.HighPart = luid.highPart;
         privileges.Privileges[0].Attributes = attributes;
-        return AdjustTokenPrivileges(toHandle(token), FALSE, &privileges, 0, nullptr, nullptr) != FALSE;
+        const TokenFunctions& functions = tokenFunctions();
+        return (functions.adjust != nullptr ? functions.adjust(toHandle(token), FALSE, &privileges, 0, nullptr, nullptr)
+                                            : missingFunction()) != FALSE;
     }
     bool exitWindowsEx(std::uint32_t flags, std::uint32_t reason) override {
         return ExitWindowsEx(flags, reason) != FALSE;
