@@ -75,11 +75,11 @@ GuardOutcome guardAt(Platform& platform, const char* path, OwnedFile& held) {
     return held.held() ? GuardOutcome::Held : GuardOutcome::Unguarded;
 }
 
-// %LOCALAPPDATA%\VirtualStore\Windows\Kemsy1, its folders made when missing; absent when
-// the user has no such folder.
+// %LOCALAPPDATA%\VirtualStore\Windows\Kemsy1, its folders (the local application data
+// folder too) made when missing; absent when the user has no such folder.
 Text virtualStoreMarkerPath(Platform& platform) {
     char folder[FolderPathCapacity] = {};
-    if (!platform.getFolderPath(win::CsidlLocalAppData, folder, sizeof folder)) {
+    if (!platform.getFolderPath(win::CsidlLocalAppData | win::CsidlFlagCreate, folder, sizeof folder)) {
         return Text();
     }
     for (const char* subfolder : VirtualStoreFolders) {

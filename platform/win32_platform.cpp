@@ -43,7 +43,7 @@ static_assert(win::MfSeparator == MF_SEPARATOR && win::MfPopup == MF_POPUP && wi
 static_assert(win::FileAttributeReadOnly == FILE_ATTRIBUTE_READONLY &&
               win::FileAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY &&
               win::InvalidFileAttributes == INVALID_FILE_ATTRIBUTES && win::ErrorAccessDenied == ERROR_ACCESS_DENIED);
-static_assert(win::CsidlLocalAppData == CSIDL_LOCAL_APPDATA);
+static_assert(win::CsidlLocalAppData == CSIDL_LOCAL_APPDATA && win::CsidlFlagCreate == CSIDL_FLAG_CREATE);
 static_assert(win::GenericWrite == GENERIC_WRITE && win::CreateAlways == CREATE_ALWAYS &&
               win::OpenExisting == OPEN_EXISTING && win::FileAttributeNormal == FILE_ATTRIBUTE_NORMAL);
 static_assert(win::TokenAdjustPrivileges == TOKEN_ADJUST_PRIVILEGES && win::TokenQuery == TOKEN_QUERY &&

@@ -127,6 +127,8 @@ inline constexpr std::uint32_t InvalidFileAttributes = 0xFFFFFFFFU;
 inline constexpr std::uint32_t ErrorAccessDenied = 5;
 // The current user's local application data folder (SHGetFolderPath).
 inline constexpr int CsidlLocalAppData = 0x001C;
+// With a folder: made when it does not exist yet.
+inline constexpr int CsidlFlagCreate = 0x8000;
 
 // Security and power.
 inline constexpr std::uint32_t TokenAdjustPrivileges = 0x0020;

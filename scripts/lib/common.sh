@@ -187,10 +187,16 @@ tavik_wine_run() {
 
 # The version of the recipe below: a template made by another recipe has its own folder,
 # so checkouts of different ages can share the cache.
-TAVIK_TEMPLATE_RECIPE=2
+TAVIK_TEMPLATE_RECIPE=3
 
+# The template is made by the user Wine runs as, in that user's cache, so that its
+# profile (C:\users\NAME) is in the template and not made anew at the first start in
+# every copy.
 tavik_template_dir() {
-    printf '%s\n' "${XDG_CACHE_HOME:-$HOME/.cache}/tavik/wine-template-r$TAVIK_TEMPLATE_RECIPE"
+    local account cache="${XDG_CACHE_HOME:-$HOME/.cache}"
+    account="$(tavik_wine_account)"
+    [[ -z "$account" ]] || cache="$(getent passwd "$account" | cut -d: -f6)/.cache"
+    printf '%s\n' "$cache/tavik/wine-template-r$TAVIK_TEMPLATE_RECIPE"
 }
 
 # Builds the template prefix if it is missing or was made by another wine
@@ -200,7 +206,7 @@ _tavik_ensure_template() {
     local tpl base stamp want tmp
     tpl="$(tavik_template_dir)"
     base="$(dirname "$tpl")"
-    mkdir -p "$base" || return 1
+    tavik_as_wine_user mkdir -p "$base" || return 1
     want="$(wine --version 2>/dev/null | head -n1)"
     stamp="$tpl/.tavik-template"
     (
@@ -211,22 +217,23 @@ _tavik_ensure_template() {
         tavik_log "creating wine template prefix in $tpl (once, ~15 s)"
         rm -rf "$tpl" "$tpl".new.*
         tmp="$(mktemp -d "$tpl.new.XXXXXX")" || exit 1
+        tavik_wine_own "$tmp" || exit 1
         (
             tavik_wine_env
             export WINEPREFIX="$tmp"
-            wineboot -i >/dev/null 2>&1
-            wineserver -w
+            tavik_as_wine_user wineboot -i >/dev/null 2>&1
+            tavik_as_wine_user wineserver -w
             # Without a window manager Wine waits ~2 s on every hide/destroy of a
             # top-level window unless its windows are unmanaged.
-            wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+            tavik_as_wine_user wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
             # Windows draws Chinese in any UI font through font linking, whatever its
             # code page: the fonts' system links name Microsoft YaHei UI (MSYH.TTC). The
             # installed CJK font stands in for it, so that Chinese texts show under code
             # pages 1252 and 950 as well.
-            ln -sf "$TAVIK_CJK_FONT" "$tmp/drive_c/windows/Fonts/msyh.ttc"
-            wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+            tavik_as_wine_user ln -sf "$TAVIK_CJK_FONT" "$tmp/drive_c/windows/Fonts/msyh.ttc"
+            tavik_as_wine_user wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
                 /v 'Microsoft YaHei UI' /t REG_SZ /d "$TAVIK_CJK_FONT_FAMILY" /f >/dev/null 2>&1
-            wineserver -w
+            tavik_as_wine_user wineserver -w
         ) || { rm -rf "$tmp"; exit 1; }
         if ! grep -q '"Managed"="N"' "$tmp/user.reg" 2>/dev/null; then
             tavik_log "template prefix: setting Managed=N failed"

@@ -651,7 +651,7 @@ bool readOnlyAttributeEnforced() {
 
 std::string virtualStoreMarkerPath() {
     char folder[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder)))
         return {};
     return std::string(folder) + "\\VirtualStore\\Windows\\Kemsy1";
 }

@@ -668,7 +668,8 @@ bool FakePlatform::createDirectory(const char* path) {
 }
 
 bool FakePlatform::getFolderPath(int csidl, char* path, std::size_t capacity) {
-    const bool found = csidl == win::CsidlLocalAppData && !localAppData.empty() && localAppData.size() < capacity;
+    const bool found = (csidl & ~win::CsidlFlagCreate) == win::CsidlLocalAppData && !localAppData.empty() &&
+                       localAppData.size() < capacity;
     if (found) {
         std::memcpy(path, localAppData.c_str(), localAppData.size() + 1);
     }
