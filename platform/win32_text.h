@@ -22,7 +22,7 @@ public:
 
 private:
     static constexpr int InlineLength = 128;
-    wchar_t inline_[InlineLength];
+    wchar_t inline_[InlineLength] = {};
     std::unique_ptr<wchar_t[]> heap_;
     const wchar_t* text_ = nullptr;
 };
