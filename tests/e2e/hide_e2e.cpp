@@ -503,8 +503,8 @@ TEST_F(HideE2e, AWindowWhoseThreadIsHeldNeverHoldsTheProgram) {
         EXPECT_TRUE(responsive(main_, kAnswerMs)) << "the program does not answer";
         EXPECT_FALSE(responsive(target, 100)) << "the target answered too soon for the case to show anything";
         EXPECT_EQ(IsWindowVisible(target) != FALSE, visibleBefore) << "carried out while the thread was held";
-        EXPECT_TRUE(waitUntil([&] { return (IsWindowVisible(target) != FALSE) == step.visibleAfter; },
-                              kHoldMs + kSettleMs))
+        EXPECT_TRUE(
+            waitUntil([&] { return (IsWindowVisible(target) != FALSE) == step.visibleAfter; }, kHoldMs + kSettleMs))
             << "not carried out once the thread answered";
         ASSERT_TRUE(waitUntil([&] { return responsive(target, 100); }, kSettleMs));
     }
