@@ -147,7 +147,10 @@ void App::onTimer(std::uintptr_t id, std::uintptr_t timerId) {
         return;
     }
     switch (*timer) {
-    case Control::时钟1: showLocalTime(platform, main[Control::标签1]); break;
+    case Control::时钟1:
+        showLocalTime(platform, main[Control::标签1]);
+        hider->onClockTick();
+        break;
     case Control::任务时钟: task->onTimerTick(); break;
     default: break;
     }
@@ -175,4 +178,17 @@ bool App::onSetCursor(Hwnd window) {
     }
     platform.setCursor(cursor);
     return true;
+}
+
+// A program asked to save its work before the session ends can then be seen.
+void App::onQueryEndSession() {
+    if (hider) {
+        hider->showHiddenWindowsAgain();
+    }
+}
+
+void App::onPictureCaptureLost(std::uintptr_t id) {
+    if (eventsAllowed(*this) && controlWithId(id) == Control::图片框1) {
+        hider->onPictureCaptureLost();
+    }
 }

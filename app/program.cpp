@@ -196,6 +196,10 @@ namespace {
 [[noreturn]] void endProgram(App& app, int code, bool runCleanup) {
     Platform& platform = app.platform;
     app.ending = true;
+    // While the bound functions are still there, and before the program's own windows go.
+    if (app.hider) {
+        app.hider->showHiddenWindowsAgain();
+    }
     if (platform.isWindow(app.main.window)) {
         platform.destroyWindow(app.main.window);
     }

@@ -8,6 +8,8 @@ namespace {
 
 constexpr const char* NoTitleWarning = "请选取需要隐藏的窗口！";
 constexpr const char* HiddenReport = "成功隐藏了";
+constexpr const char* NotFoundBefore = "找不到标题为“";
+constexpr const char* NotFoundAfter = "”的窗口。";
 constexpr const char* CannotBindText = "无法取得 FindWindowA 或 ShowWindow。";
 
 // The first id issued is one above the base.
@@ -86,7 +88,12 @@ void WindowHider::onButtonClicked() {
         showMessageBox(platform_, NoTitleWarning, nullptr, win::MbIconExclamation);
         return;
     }
-    hideWindowByTitle();
+    if (!hideWindowByTitle()) {
+        const Text title = readText(platform_, controls_.titleBox);
+        const Text warning = concatTexts({NotFoundBefore, title.get(), NotFoundAfter});
+        showMessageBox(platform_, warning.get(), nullptr, win::MbIconExclamation);
+        return;
+    }
     setButtonCaption(ShowCaption);
     const Text title = readText(platform_, controls_.titleBox);
     const Text report = concatTexts({HiddenReport, title.get()});
@@ -105,28 +112,119 @@ void WindowHider::showFromMenu() {
 
 void WindowHider::onPicturePressed() { picker_.onPressed(); }
 
+// A release that ends no drag (the capture was lost before it) picks nothing.
 void WindowHider::onPictureReleased() {
+    if (!picker_.dragging()) {
+        return;
+    }
     const Text picked = picker_.onReleased();
     writeText(platform_, controls_.titleBox, controls_.titleBoxId, picked.get());
     picker_.putTargetBack();
 }
 
-void WindowHider::hideWindowByTitle() { showWindowNamedInTitleBox(win::SwHide); }
+void WindowHider::onPictureCaptureLost() { picker_.onCaptureLost(); }
 
-void WindowHider::showWindowByTitle() { showWindowNamedInTitleBox(win::SwShowNormal); }
+void WindowHider::onClockTick() { hidden_.check(platform_); }
+
+void WindowHider::showHiddenWindowsAgain() { hidden_.showAll(platform_); }
+
+bool WindowHider::hideWindowByTitle() { return showWindowNamedInTitleBox(win::SwHide); }
+
+bool WindowHider::showWindowByTitle() { return showWindowNamedInTitleBox(win::SwShowNormal); }
 
 // An empty title names no window: nothing is looked up and no window is touched, since
 // FindWindow with no name would take whatever top-level window comes first.
-void WindowHider::showWindowNamedInTitleBox(int command) {
+bool WindowHider::showWindowNamedInTitleBox(int command) {
     const Text title = readText(platform_, controls_.titleBox);
     if (title.absent()) {
-        return;
+        return false;
     }
     if (!platform_.bindByName()) {
         fatal_.fail(CannotBindText);
     }
     const Hwnd window = platform_.boundFindWindow(nullptr, title.get());
-    platform_.boundShowWindow(window, command);
+    if (window == Hwnd::none) {
+        return false;
+    }
+    std::uint32_t process = 0;
+    const std::uint32_t thread = platform_.getWindowThreadProcessId(window, process);
+    if (command != win::SwHide) {
+        hidden_.forget(window);
+    } else if (process != platform_.getCurrentProcessId() && platform_.isWindowVisible(window)) {
+        hidden_.remember(window, thread);
+    }
+    if (thread == platform_.getCurrentThreadId()) {
+        platform_.boundShowWindow(window, command);
+        return true;
+    }
+    // ShowWindow would wait for that thread, which may not be answering. Posted, the
+    // request takes effect once it answers; a show may still bring the window forward.
+    if (command != win::SwHide) {
+        platform_.allowSetForegroundWindow(process);
+    }
+    platform_.boundShowWindowAsync(window, command);
+    return true;
+}
+
+void HiddenWindows::remember(Hwnd window, std::uint32_t thread) {
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (entries_[i].window == window) {
+            // Visible again before this hide: what was seen of it before no longer counts.
+            entries_[i] = Entry{window, thread, false};
+            return;
+        }
+    }
+    if (count_ == Capacity) {
+        for (std::size_t i = 1; i < Capacity; ++i) {
+            entries_[i - 1] = entries_[i];
+        }
+        --count_;
+    }
+    entries_[count_++] = Entry{window, thread, false};
+}
+
+void HiddenWindows::forget(Hwnd window) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (entries_[i].window != window) {
+            entries_[kept++] = entries_[i];
+        }
+    }
+    count_ = kept;
+}
+
+// A handle whose window is gone answers no thread; a reused one answers another.
+bool HiddenWindows::stillItsThreads(Platform& platform, const Entry& entry) const {
+    std::uint32_t process = 0;
+    return platform.getWindowThreadProcessId(entry.window, process) == entry.thread;
+}
+
+// IsWindowVisible reads the window's style and sends nothing, so a hung window costs
+// nothing here.
+void HiddenWindows::check(Platform& platform) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        Entry entry = entries_[i];
+        if (!stillItsThreads(platform, entry)) {
+            continue;
+        }
+        if (!platform.isWindowVisible(entry.window)) {
+            entry.seenHidden = true;
+        } else if (entry.seenHidden) {
+            continue;
+        }
+        entries_[kept++] = entry;
+    }
+    count_ = kept;
+}
+
+void HiddenWindows::showAll(Platform& platform) {
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (stillItsThreads(platform, entries_[i])) {
+            platform.boundShowWindowAsync(entries_[i].window, win::SwShowNa);
+        }
+    }
+    count_ = 0;
 }
 
 void WindowHider::setButtonCaption(const char* caption) { writeCaption(platform_, controls_.button, caption, false); }

@@ -3,6 +3,8 @@
 // typing or by the target picker, the toggle button, two menu items and the global
 // hotkeys Alt+Z and Alt+X.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/fatal_error.h"
@@ -37,6 +39,35 @@ struct HotkeyRegistry {
 int registerHotkey(Platform& platform, HotkeyRegistry& registry, Hwnd owner, Hwnd notifyControl,
                    std::int32_t modifierCode, std::uint32_t virtualKey);
 
+// The windows of other programs that a hide of this run made invisible, shown again
+// when the program ends. An entry goes when a show path of this run names its window,
+// when its window is gone or its handle now belongs to another thread, and when the
+// window, once seen hidden, is seen visible again (its own program showed it).
+class HiddenWindows {
+public:
+    // Kept once per window; the oldest entry makes room when the list is full.
+    void remember(Hwnd window, std::uint32_t thread);
+    void forget(Hwnd window);
+    // A clock tick's look at each entry: two calls each, none without entries.
+    void check(Platform& platform);
+    // Posts SW_SHOWNA to each window still its thread's, and forgets them all.
+    void showAll(Platform& platform);
+    std::size_t size() const { return count_; }
+
+    static constexpr std::size_t Capacity = 32;
+
+private:
+    struct Entry {
+        Hwnd window = Hwnd::none;
+        std::uint32_t thread = 0;
+        bool seenHidden = false;
+    };
+    bool stillItsThreads(Platform& platform, const Entry& entry) const;
+
+    std::array<Entry, Capacity> entries_{};
+    std::size_t count_ = 0;
+};
+
 // The controls hiding works on, handed over once the window is built.
 struct HideControls {
     Hwnd picture = Hwnd::none;
@@ -67,16 +98,23 @@ public:
     void showFromMenu();
     void onPicturePressed();
     void onPictureReleased();
+    void onPictureCaptureLost();
+    // A tick of the clock timer: looks at the windows this run hid.
+    void onClockTick();
+    // Shows again the windows this run hid (the program is ending, or the session).
+    void showHiddenWindowsAgain();
+    const HiddenWindows& hiddenWindows() const { return hidden_; }
 
     const TargetPicker& picker() const { return picker_; }
     TargetPicker& picker() { return picker_; }
 
 private:
-    // Hide and show the top-level window titled as the title box says. An empty title
-    // names no window, and then nothing is looked up or touched.
-    void hideWindowByTitle();
-    void showWindowByTitle();
-    void showWindowNamedInTitleBox(int command);
+    // Hide and show the top-level window titled as the title box says; false when no
+    // window has the title. An empty title names no window, and then nothing is looked
+    // up or touched. Another thread's window is sent the request without waiting for it.
+    bool hideWindowByTitle();
+    bool showWindowByTitle();
+    bool showWindowNamedInTitleBox(int command);
     void setButtonCaption(const char* caption);
 
     Platform& platform_;
@@ -86,4 +124,5 @@ private:
     HotkeyRegistry hotkeys_;
     int hideHotkeyId_ = 0;
     int showHotkeyId_ = 0;
+    HiddenWindows hidden_;
 };

@@ -57,6 +57,7 @@ TargetPicker::TargetPicker(Platform& platform, Hwnd picture)
 }
 
 void TargetPicker::onPressed() {
+    dragging_ = true;
     writeMousePointer(platform_, picture_, pointer_, targetImage);
     writePicture(platform_, picture_, shown_, emptyPicture);
     // Lets the new pointer reach the screen before the capture starts.
@@ -64,12 +65,14 @@ void TargetPicker::onPressed() {
     // When the button-up was already queued (a quick click while the program was busy),
     // the release has run in the drain: a capture taken now, with no button held, would
     // make the next click anywhere in the window a pick.
-    if (platform_.getKeyState(win::VkLButton) < 0) {
+    if (dragging_ && platform_.getKeyState(win::VkLButton) < 0) {
         platform_.setCapture(picture_);
     }
 }
 
 Text TargetPicker::onReleased() {
+    // Cleared first: the capture change this release causes is no loss.
+    dragging_ = false;
     platform_.releaseCapture();
     return readWindowText(platform_, windowUnderCursor(platform_));
 }
@@ -77,6 +80,14 @@ Text TargetPicker::onReleased() {
 void TargetPicker::putTargetBack() {
     writeMousePointer(platform_, picture_, pointer_, arrowImage);
     writePicture(platform_, picture_, shown_, targetImage);
+}
+
+void TargetPicker::onCaptureLost() {
+    if (!dragging_) {
+        return;
+    }
+    dragging_ = false;
+    putTargetBack();
 }
 
 void TargetPicker::releaseImages() {

@@ -21,6 +21,11 @@ public:
     // calls putTargetBack(), which makes the pointer the arrow and shows the target again.
     Text onReleased();
     void putTargetBack();
+    // The box lost the mouse during a drag (another window took it): the target comes
+    // back as after a pick, and nothing is picked. Its own release is no such loss.
+    void onCaptureLost();
+    // From a press until its release or the loss of the capture.
+    bool dragging() const { return dragging_; }
 
     // The box's own pointer: none until the first pick.
     IconHandle pointer() const { return pointer_.get(); }
@@ -34,6 +39,7 @@ private:
     Hwnd picture_;
     OwnedCursor pointer_;
     OwnedIcon shown_;
+    bool dragging_ = false;
 };
 
 // The innermost window under the pointer, preferring the smallest visible sibling

@@ -139,6 +139,10 @@ public:
     virtual void onPictureButton(std::uintptr_t id, bool pressed) = 0;
     // WM_SETCURSOR for a window under the pointer; true when the program set the pointer.
     virtual bool onSetCursor(Hwnd window) = 0;
+    // WM_QUERYENDSESSION: Windows is about to end the session; it is answered TRUE.
+    virtual void onQueryEndSession() = 0;
+    // WM_CAPTURECHANGED to the picture box `id`: it no longer holds the mouse.
+    virtual void onPictureCaptureLost(std::uintptr_t id) = 0;
 };
 
 using ThreadRoutine = void (*)(void* context);
@@ -232,6 +236,21 @@ public:
     virtual bool boundShowWindow(Hwnd window, int command) = 0;
     // Unloads what `bindByName` loaded.
     virtual void unloadBoundLibraries() = 0;
+    // ShowWindowAsync, bound by name with the two above: posts the request to the
+    // window's thread instead of waiting for it.
+    virtual bool boundShowWindowAsync(Hwnd window, int command) = 0;
+
+    // Threads, processes and the windows they own.
+    // GetWindowThreadProcessId: the thread that made `window` (0 when it is no window),
+    // and its process in `processId`.
+    virtual std::uint32_t getWindowThreadProcessId(Hwnd window, std::uint32_t& processId) = 0;
+    virtual std::uint32_t getCurrentThreadId() = 0;
+    virtual std::uint32_t getCurrentProcessId() = 0;
+    virtual bool allowSetForegroundWindow(std::uint32_t processId) = 0;
+    // FormatMessageW from the system, inserts ignored, in the user's language, written
+    // to `text` in code page 936 with a NUL (at most `capacity` - 1 bytes). Returns the
+    // bytes written; 0 when the system has no message for `code`.
+    virtual std::size_t formatMessage(std::uint32_t code, char* text, std::size_t capacity) = 0;
 
     // Files.
     // FindFirstFileA: a search handle, or KernelHandle::invalid when nothing is found.

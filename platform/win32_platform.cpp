@@ -129,7 +129,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_NOTIFY: return routeNotify(*events, lParam);
     case WM_HOTKEY: events->onHotkey(wParam); break;
     case WM_SETCURSOR: if (events->onSetCursor(fromHwnd(reinterpret_cast<HWND>(wParam)))) { return TRUE; } break;
-    case WM_QUERYENDSESSION: return TRUE;
+    case WM_QUERYENDSESSION: events->onQueryEndSession(); return TRUE;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: return colourControl(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case TrayCallbackMessage: routeTrayNotification(*events, lParam); return 0;
@@ -222,6 +222,11 @@ LRESULT CALLBACK pictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_LBUTTONUP:
         if (events != nullptr) {
             events->onPictureButton(idOf(window), message == WM_LBUTTONDOWN);
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (events != nullptr) {
+            events->onPictureCaptureLost(idOf(window));
         }
         return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
@@ -587,7 +592,7 @@ public:
     }
 
     bool bindByName() override {
-        if (findWindow_ != nullptr && showWindow_ != nullptr) {
+        if (findWindow_ != nullptr && showWindow_ != nullptr && showWindowAsync_ != nullptr) {
             return true;
         }
         if (user32_ == nullptr) {
@@ -598,7 +603,8 @@ public:
         }
         findWindow_ = functionOf<FindWindowFunction>(user32_, "FindWindowW");
         showWindow_ = functionOf<ShowWindowFunction>(user32_, "ShowWindow");
-        return findWindow_ != nullptr && showWindow_ != nullptr;
+        showWindowAsync_ = functionOf<ShowWindowFunction>(user32_, "ShowWindowAsync");
+        return findWindow_ != nullptr && showWindow_ != nullptr && showWindowAsync_ != nullptr;
     }
     Hwnd boundFindWindow(const char* className, const char* title) override {
         return fromHwnd(findWindow_(WideText(className).get(), WideText(title).get()));
@@ -611,6 +617,30 @@ public:
         user32_ = nullptr;
         findWindow_ = nullptr;
         showWindow_ = nullptr;
+        showWindowAsync_ = nullptr;
+    }
+    bool boundShowWindowAsync(Hwnd window, int command) override {
+        return showWindowAsync_(toHwnd(window), command) != FALSE;
+    }
+
+    std::uint32_t getWindowThreadProcessId(Hwnd window, std::uint32_t& processId) override {
+        DWORD process = 0;
+        const DWORD thread = GetWindowThreadProcessId(toHwnd(window), &process);
+        processId = process;
+        return thread;
+    }
+    std::uint32_t getCurrentThreadId() override { return GetCurrentThreadId(); }
+    std::uint32_t getCurrentProcessId() override { return GetCurrentProcessId(); }
+    bool allowSetForegroundWindow(std::uint32_t processId) override {
+        return AllowSetForegroundWindow(processId) != FALSE;
+    }
+    // The message goes to a buffer of the caller's thread: workers may ask at any time.
+    std::size_t formatMessage(std::uint32_t code, char* text, std::size_t capacity) override {
+        constexpr DWORD MessageUnits = 512;
+        wchar_t message[MessageUnits];
+        const DWORD units = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                           message, MessageUnits, nullptr);
+        return narrowInto(message, static_cast<int>(units), text, capacity);
     }
 
     KernelHandle findFirstFile(const char* path) override {
@@ -720,6 +750,7 @@ private:
     HMODULE user32_ = nullptr;
     FindWindowFunction findWindow_ = nullptr;
     ShowWindowFunction showWindow_ = nullptr;
+    ShowWindowFunction showWindowAsync_ = nullptr;
 };
 
 }  // namespace

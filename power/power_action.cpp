@@ -1,7 +1,10 @@
 #include "power/power_action.h"
 
+#include <cstddef>
+
 #include "common/message_box.h"
 #include "common/owned.h"
+#include "common/text.h"
 
 namespace {
 
@@ -19,13 +22,14 @@ bool onNtFamily(Platform& platform) {
 
 // Enables the shutdown privilege in the process token. Outside the NT family there are
 // no privileges and the step succeeds at once. The privilege stays enabled afterwards.
-bool enableShutdownPrivilege(Platform& platform) {
+// Gives the error of the step (0: it succeeded).
+std::uint32_t enableShutdownPrivilege(Platform& platform) {
     if (!onNtFamily(platform)) {
-        return true;
+        return NoError;
     }
     KernelHandle opened = KernelHandle::none;
     if (!platform.openProcessToken(platform.getCurrentProcess(), TokenAccess, opened)) {
-        return false;
+        return platform.getLastError();
     }
     // Nothing needs the token after the adjustment: it goes when this step ends.
     const OwnedKernelObject token(platform, opened);
@@ -35,7 +39,12 @@ bool enableShutdownPrivilege(Platform& platform) {
     // AdjustTokenPrivileges succeeds even when the account lacks the privilege; only
     // the last error tells (ERROR_NOT_ALL_ASSIGNED). It is read before anything else can
     // overwrite it.
-    return platform.getLastError() == NoError;
+    return platform.getLastError();
+}
+
+// The outcome of a platform request that returned `accepted`; its error is read at once.
+PowerOutcome outcomeOf(Platform& platform, bool accepted) {
+    return accepted ? PowerOutcome{true, NoError} : PowerOutcome{false, platform.getLastError()};
 }
 
 // The ExitWindowsEx request of a shut-down (asked for the version again), restart or
@@ -49,6 +58,12 @@ std::uint32_t exitWindowsFlags(Platform& platform, PowerAction action, bool forc
     }
     return force ? flags | win::EwxForce : flags;
 }
+
+constexpr const char* ActionWords[] = {"关机", "重启", "注销", "休眠"};
+constexpr const char* FailedWord = "失败";
+constexpr const char* MessageSeparator = "：";
+// Room for a system message in code page 936; a longer one is cut at a character.
+constexpr std::size_t SystemMessageCapacity = 1024;
 
 struct QuickCommand {
     PowerAction action;
@@ -65,26 +80,49 @@ constexpr QuickCommand QuickCommands[] = {
 
 }  // namespace
 
-bool performPowerAction(Platform& platform, PowerAction action, bool force) {
-    if (!enableShutdownPrivilege(platform)) {
-        return false;
+PowerOutcome performPowerAction(Platform& platform, PowerAction action, bool force) {
+    const std::uint32_t privilegeError = enableShutdownPrivilege(platform);
+    // Logging off needs no privilege: only the other actions stop here.
+    if (privilegeError != NoError && action != PowerAction::LogOff) {
+        return PowerOutcome{false, privilegeError};
     }
     switch (action) {
     case PowerAction::Shutdown:
     case PowerAction::Restart:
     case PowerAction::LogOff:
-        return platform.exitWindowsEx(exitWindowsFlags(platform, action, force), NoShutdownReason);
-    case PowerAction::Suspend: return platform.setSystemPowerState(true, force);
+        return outcomeOf(platform, platform.exitWindowsEx(exitWindowsFlags(platform, action, force), NoShutdownReason));
+    case PowerAction::Suspend: return outcomeOf(platform, platform.setSystemPowerState(true, force));
     }
     // Not one of the four actions: nothing is requested.
-    return false;
+    return PowerOutcome{};
+}
+
+const char* powerActionWord(PowerAction action) {
+    const auto code = static_cast<std::int32_t>(action);
+    return code >= 1 && code <= 4 ? ActionWords[code - 1] : nullptr;
+}
+
+void reportPowerFailure(Platform& platform, PowerAction action, const PowerOutcome& outcome) {
+    if (outcome.accepted) {
+        return;
+    }
+    // The message lives on this thread's stack: workers report at the same time as the
+    // GUI thread may.
+    char message[SystemMessageCapacity] = {};
+    std::size_t length = outcome.error != NoError ? platform.formatMessage(outcome.error, message, sizeof message) : 0;
+    while (length > 0 && (message[length - 1] == '\r' || message[length - 1] == '\n')) {
+        message[--length] = '\0';
+    }
+    const Text report = length > 0 ? concatTexts({powerActionWord(action), FailedWord, MessageSeparator, message})
+                                   : concatTexts({powerActionWord(action), FailedWord});
+    showMessageBox(platform, report.get(), nullptr, win::MbIconExclamation);
 }
 
 void runQuickCommand(Platform& platform, PowerAction action) {
     for (const QuickCommand& command : QuickCommands) {
         if (command.action == action &&
             showMessageBox(platform, command.question, command.title, win::MbYesNo) == win::IdYes) {
-            performPowerAction(platform, command.action, true);
+            reportPowerFailure(platform, command.action, performPowerAction(platform, command.action, true));
         }
     }
 }

@@ -46,18 +46,9 @@ struct StepBounds {
 
 constexpr std::array<StepBounds, TimeFieldCount> FieldBounds{{{22, 1}, {58, 1}, {58, 1}}};
 
-// The action of each radio button, in their order, and the message its worker shows.
-struct WorkerRow {
-    PowerAction action;
-    const char* message;
-};
-
-constexpr std::array<WorkerRow, ActionCount> WorkerRows{{
-    {PowerAction::Shutdown, "关机"},
-    {PowerAction::Restart, "重启"},
-    {PowerAction::LogOff, "注销"},
-    {PowerAction::Suspend, "休眠"},
-}};
+// The action of each radio button, in their order.
+constexpr std::array<PowerAction, ActionCount> RadioActions{
+    {PowerAction::Shutdown, PowerAction::Restart, PowerAction::LogOff, PowerAction::Suspend}};
 
 // Full-width ASCII, the ideographic space, the wave dash and the two stars become their
 // ASCII look-alikes; every other character is kept. A lead byte with no trail byte
@@ -207,14 +198,20 @@ void ScheduledTask::onTimerTick() {
     }
 }
 
-// The body of a task worker: carries out the checked action and names it. Runs on a
-// thread of its own; the radio buttons are read when it runs, not at the tick.
+// The body of a task worker: carries out the checked action and names it, or reports
+// it refused. Runs on a thread of its own; the radio buttons are read when it runs, not
+// at the tick.
 void ScheduledTask::runWorker(void* context) {
     const ScheduledTask& task = *static_cast<const ScheduledTask*>(context);
     for (std::size_t i = 0; i < ActionCount; ++i) {
         if (readChecked(task.platform_, task.controls_.radios[i])) {
-            performPowerAction(task.platform_, WorkerRows[i].action, true);
-            showMessageBox(task.platform_, WorkerRows[i].message, nullptr, win::MbOk);
+            const PowerAction action = RadioActions[i];
+            const PowerOutcome outcome = performPowerAction(task.platform_, action, true);
+            if (outcome.accepted) {
+                showMessageBox(task.platform_, powerActionWord(action), nullptr, win::MbOk);
+            } else {
+                reportPowerFailure(task.platform_, action, outcome);
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 // real input: mouse drags and key chords go through SendInput, as the user's would.
 #include <windows.h>
 
+#include <functional>
 #include <list>
 #include <string>
 #include <utility>
@@ -26,6 +27,12 @@ const std::string kFocusTitle = "Tavik Focus Holder";
 constexpr DWORD kSettleMs = 3000;
 constexpr UINT kHideMenuCommand = 20003;
 constexpr UINT kShowMenuCommand = 20004;
+constexpr UINT kExitMenuCommand = 20012;
+const std::string kQuestionTitle = "关机助手:";
+// How long the program takes to end once asked.
+constexpr DWORD kEndTimeoutMs = 5000;
+// Long enough for a tick of the program's clock timer (once a second) to have come.
+constexpr DWORD kTickMs = 1500;
 
 // Where the controls of the hide group sit inside their group box.
 constexpr int kHideGroupLeft = 5, kHideGroupTop = 24;
@@ -82,6 +89,7 @@ protected:
         StartedProgram started = e2e::startTavik();
         started_.push_back(std::move(started.process));
         const Process& p = started_.back();
+        tavik_ = &p;
         ASSERT_TRUE(p.valid()) << "cannot start " << tavikPath();
         tavikPid_ = p.pid();
         main_ = started.window;
@@ -133,7 +141,21 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !pictureBlank(picture_); }, kSettleMs)) << "the target did not come back";
     }
 
+    // Ends the program as the user does, by the menu's "S.退出" or by the close question,
+    // answered Yes.
+    void endTavik(bool byExitItem) {
+        if (byExitItem)
+            postMenu(kExitMenuCommand);
+        else
+            PostMessageA(main_, WM_CLOSE, 0, 0);
+        HWND question = waitForMessageBox(kQuestionTitle, tavikPid_, kSettleMs);
+        ASSERT_NE(question, nullptr) << "no question";
+        ASSERT_TRUE(answerMessageBox(question, IDYES));
+        ASSERT_TRUE(tavik_->waitExit(kEndTimeoutMs).has_value()) << "the program did not end";
+    }
+
     std::list<Process> started_;
+    const Process* tavik_ = nullptr;
     DWORD tavikPid_ = 0;
     HWND main_ = nullptr;
     HWND picture_ = nullptr;
@@ -419,6 +441,111 @@ TEST_F(HideE2e, AltZHeldByAnotherProgramLeavesAltXWorkingAndNothingIsReported) {
     EXPECT_TRUE(waitVisible(target, true)) << "Alt+X did not show the target";
     EXPECT_TRUE(waitCaption(kHideCaption));
     EXPECT_FALSE(messageBoxOpen());
+}
+
+TEST_F(HideE2e, TheButtonSaysWhenNoWindowHasTheTitle) {
+    startTavik();
+    const std::string title = "No Window Has This Title";
+    setTitleBoxText(title);
+    const std::vector<HWND> shownBefore = topLevelWindows(0, true);
+    click(centreOf(button_));
+    HWND box = waitForMessageBox(kBoxTitle, tavikPid_, kSettleMs);
+    ASSERT_NE(box, nullptr) << "nothing was said";
+    EXPECT_EQ(messageBoxText(box), "找不到标题为“" + title + "”的窗口。");
+    EXPECT_EQ(messageBoxButtons(box), std::vector<int>{IDOK});
+    HWND icon = messageBoxIconControl(box);
+    ASSERT_NE(icon, nullptr) << "the warning shows no icon";
+    StandardIcon seen = StandardIcon::None;
+    double distance = 255;
+    waitUntil([&] { return (seen = recogniseIcon(icon, &distance)) == StandardIcon::Warning && distance < 8; },
+              kSettleMs, 100);
+    EXPECT_EQ(seen, StandardIcon::Warning) << "looks most like the " << toString(seen) << " icon";
+    EXPECT_EQ(caption(), kHideCaption);
+    ASSERT_TRUE(answerMessageBox(box, IDOK));
+    ASSERT_TRUE(waitUntil([&] { return !messageBoxOpen(); }, kSettleMs));
+    EXPECT_EQ(caption(), kHideCaption);
+    std::vector<HWND> shownAfter = topLevelWindows(0, true);
+    EXPECT_EQ(shownAfter, shownBefore) << "a window was hidden or shown";
+}
+
+// The target's thread stops answering for a while: the hotkey and the menu items still
+// change the caption at once and the program goes on answering; the window follows
+// once its thread answers again.
+TEST_F(HideE2e, AWindowWhoseThreadIsHeldNeverHoldsTheProgram) {
+    constexpr DWORD kHoldMs = 3000;
+    constexpr DWORD kAnswerMs = 500;
+    HWND target = startTarget(kTargetTitle);
+    HWND focus = startTarget(kFocusTitle);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(focus, nullptr);
+    startTavik();
+    setTitleBoxText(kTargetTitle);
+
+    struct Step {
+        const char* what;
+        std::function<void()> request;
+        const std::string& caption;
+        bool visibleAfter;
+    };
+    const Step steps[] = {
+        {"Alt+Z", [&] { sendAltChord('Z'); }, kShowCaption, false},
+        {"the show item", [&] { postMenu(kShowMenuCommand); }, kHideCaption, true},
+        {"the hide item", [&] { postMenu(kHideMenuCommand); }, kShowCaption, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(bringToFront(focus));
+        ASSERT_TRUE(PostMessageA(target, kTargetHoldMessage, kHoldMs, 0));
+        ASSERT_TRUE(waitUntil([&] { return !responsive(target, 100); }, kSettleMs)) << "the target is not held";
+        const bool visibleBefore = IsWindowVisible(target) != FALSE;
+        step.request();
+        EXPECT_TRUE(waitCaption(step.caption)) << "the program waited for the held window";
+        EXPECT_TRUE(responsive(main_, kAnswerMs)) << "the program does not answer";
+        EXPECT_FALSE(responsive(target, 100)) << "the target answered too soon for the case to show anything";
+        EXPECT_EQ(IsWindowVisible(target) != FALSE, visibleBefore) << "carried out while the thread was held";
+        EXPECT_TRUE(
+            waitUntil([&] { return (IsWindowVisible(target) != FALSE) == step.visibleAfter; }, kHoldMs + kSettleMs))
+            << "not carried out once the thread answered";
+        ASSERT_TRUE(waitUntil([&] { return responsive(target, 100); }, kSettleMs));
+    }
+    EXPECT_FALSE(messageBoxOpen());
+}
+
+// The windows the program hid come back when it ends, by the menu's "S.退出" or the
+// close question.
+TEST_F(HideE2e, WindowsThisRunHidAreShownAgainWhenItEnds) {
+    HWND target = startTarget(kTargetTitle);
+    ASSERT_NE(target, nullptr);
+    for (const bool byExitItem : {true, false}) {
+        SCOPED_TRACE(byExitItem ? "S.退出" : "the close question");
+        ASSERT_NO_FATAL_FAILURE(startTavik());
+        setTitleBoxText(kTargetTitle);
+        postMenu(kHideMenuCommand);
+        ASSERT_TRUE(waitVisible(target, false));
+        Sleep(kTickMs);
+        ASSERT_NO_FATAL_FAILURE(endTavik(byExitItem));
+        EXPECT_TRUE(waitVisible(target, true)) << "the hidden window stayed hidden";
+    }
+}
+
+// A window that its own program showed again after this one hid it is no longer this
+// program's to show: hidden later by its program, it stays hidden when this one ends.
+TEST_F(HideE2e, AWindowShownAgainAndHiddenByItsOwnProgramIsLeftHidden) {
+    HWND target = startTarget(kTargetTitle);
+    ASSERT_NE(target, nullptr);
+    startTavik();
+    setTitleBoxText(kTargetTitle);
+    postMenu(kHideMenuCommand);
+    ASSERT_TRUE(waitVisible(target, false));
+    Sleep(kTickMs);
+    ShowWindow(target, SW_SHOWNA);
+    ASSERT_TRUE(waitVisible(target, true));
+    Sleep(kTickMs);
+    ShowWindow(target, SW_HIDE);
+    ASSERT_TRUE(waitVisible(target, false));
+    ASSERT_NO_FATAL_FAILURE(endTavik(true));
+    Sleep(kTickMs);
+    EXPECT_FALSE(IsWindowVisible(target)) << "the program showed a window that was no longer its to show";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -358,6 +359,79 @@ TEST_F(PowerTest, ClickingTheArmedTaskDisarmsItWithoutABox) {
     Sleep(kQuietMs);
     EXPECT_FALSE(anyBoxOpen(pid()));
     EXPECT_EQ(windowText(button_), kIdleCaption);
+}
+
+// ------------------------------------------------------------------ refused requests
+
+// The system's message for an error, as a program of this prefix and locale gets it:
+// FormatMessageW, trailing line breaks cut, in code page 936.
+std::string systemMessage(DWORD code) {
+    wchar_t text[512] = {};
+    DWORD units = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                 512, nullptr);
+    while (units > 0 && (text[units - 1] == L'\r' || text[units - 1] == L'\n'))
+        --units;
+    return narrowTo936(std::wstring(text, units));
+}
+
+// Wine's ExitWindowsEx refuses a request, with error 1, when system32\wineboot.exe is
+// no program: the stand-in is replaced by a file that is not one for the case's time.
+class RefusedPowerTest : public PowerTest {
+protected:
+    void SetUp() override {
+        PowerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        standIn_ = readFile(systemWinebootPath());
+        ASSERT_TRUE(standIn_.has_value()) << "cannot read the stand-in wineboot";
+        ASSERT_TRUE(writeFile(systemWinebootPath(), "This file is not a program.\r\n"));
+    }
+    void TearDown() override {
+        if (standIn_) {
+            EXPECT_TRUE(writeFile(systemWinebootPath(), *standIn_)) << "the stand-in wineboot was not put back";
+            EXPECT_TRUE(standInWinebootInstalled());
+        }
+        PowerTest::TearDown();
+    }
+
+    // Expects the warning box with the report, answered OK.
+    void expectReport(const std::string& report, DWORD timeoutMs) {
+        HWND box = waitForMessageBox(kDefaultTitle, pid(), timeoutMs);
+        ASSERT_NE(box, nullptr) << "the refusal was not reported";
+        EXPECT_EQ(messageBoxText(box), report);
+        EXPECT_EQ(messageBoxButtons(box), std::vector<int>{IDOK});
+        HWND icon = messageBoxIconControl(box);
+        ASSERT_NE(icon, nullptr) << "the report shows no icon";
+        StandardIcon seen = StandardIcon::None;
+        double distance = 255;
+        waitUntil([&] { return (seen = recogniseIcon(icon, &distance)) == StandardIcon::Warning && distance < 8; },
+                  kBoxTimeoutMs, 100);
+        EXPECT_EQ(seen, StandardIcon::Warning) << "looks most like the " << toString(seen) << " icon";
+        ASSERT_TRUE(answerMessageBox(box, IDOK));
+        ASSERT_TRUE(waitUntil([&] { return !anyBoxOpen(pid()); }, kBoxTimeoutMs));
+    }
+
+    std::optional<std::string> standIn_;
+};
+
+TEST_F(RefusedPowerTest, ARefusedRestartIsReportedByAQuickCommandAndByTheTask) {
+    const std::string message = systemMessage(ERROR_INVALID_FUNCTION);
+    const std::string report = message.empty() ? "重启失败" : "重启失败：" + message;
+    const std::size_t before = powerRequestsSize();
+
+    ASSERT_TRUE(PostMessageA(main_, WM_COMMAND, MAKEWPARAM(kQuickRestartCommand, 0), 0));
+    HWND question = waitForMessageBox("快速重启:", pid(), kBoxTimeoutMs);
+    ASSERT_NE(question, nullptr) << "no question";
+    ASSERT_TRUE(answerMessageBox(question, IDYES));
+    ASSERT_NO_FATAL_FAILURE(expectReport(report, kBoxTimeoutMs));
+
+    ASSERT_NO_FATAL_FAILURE(choose(radios_[1]));
+    ASSERT_NO_FATAL_FAILURE(setTimeAhead(kLeadSeconds));
+    ASSERT_NO_FATAL_FAILURE(arm());
+    ASSERT_NO_FATAL_FAILURE(expectReport(report, (kLeadSeconds + 5) * 1000));
+    EXPECT_EQ(openBoxes(kDefaultTitle, pid()), 0U) << "the word was shown as well";
+    EXPECT_TRUE(powerRequests(before).empty()) << "a request reached wineboot";
+    EXPECT_TRUE(app_.running());
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // holding a push button "Target Button" and an edit box; it sets a big and a
 // small window icon. With --hang-after-ms N the GUI thread stops pumping
 // messages N ms after start (it sleeps forever), so the window stops answering
-// messages the way a hung program does.
+// messages the way a hung program does. A posted kTargetHoldMessage holds its thread
+// for wParam ms, after which it answers again.
 //
 // Two windowless modes let the driver check its power-request plumbing:
 //   target_app.exe --spawn-wineboot ARGS...   runs system32\wineboot.exe ARGS, exits with its code
@@ -43,6 +44,7 @@ LRESULT CALLBACK targetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 Sleep(INFINITE);
         }
         return 0;
+    case kTargetHoldMessage: Sleep(static_cast<DWORD>(wParam)); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcA(hwnd, msg, wParam, lParam);
     }

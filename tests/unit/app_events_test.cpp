@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,7 +77,11 @@ TEST_F(Routing, SpinnerNotificationsStepTheirOwnFieldsTheUpperArrowUp) {
 TEST_F(Routing, ClicksReachTheButtonsOwnersAndNothingElse) {
     clicked(Control::按钮1);
     EXPECT_EQ(text(Control::按钮1), "取消任务");
-    setText(Control::编辑框_标题, "Nothing By This Name");
+    FakeWindow other;
+    other.text = "Other Program";
+    other.visible = true;
+    fake.addWindow(other);
+    setText(Control::编辑框_标题, "Other Program");
     clicked(Control::按钮_隐藏);
     EXPECT_EQ(text(Control::按钮_隐藏), "显示窗口");
     fake.clearCalls();
@@ -127,7 +133,86 @@ TEST_F(Routing, PictureEventsOfOtherControlsAndTimersOfOtherControlsAreIgnored) 
     app.onTimer(controlId(Control::时钟1), TimerId + 1);
     EXPECT_TRUE(fake.calls().empty());
     app.onPictureButton(controlId(Control::图片框1), true);
-    EXPECT_EQ(fake.callsNamed("SetCapture"), Calls{"SetCapture(" + show(app.main[Control::图片框1]) + ")"});
+    EXPECT_EQ(fake.callsNamed("SetCapture"), Calls{"SetCapture(" + show(app.main[Control::图片框1]) +
+                                                   ")"});  // Only the picture box's lost capture reaches the picker.
+    app.onPictureCaptureLost(controlId(Control::标签5));
+    EXPECT_TRUE(app.hider->picker().dragging());
+    app.onPictureCaptureLost(controlId(Control::图片框1));
+    EXPECT_FALSE(app.hider->picker().dragging());
+}
+
+// Every end shows the windows this run hid again, before the program's own windows
+// go; so does Windows ending the session, which the program does not refuse.
+TEST(Ends, ShowTheWindowsThisRunHidAgainFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(App&, FakePlatform&)> end;
+        bool ends;
+    };
+    const std::vector<Case> cases = {
+        {"close answered Yes",
+         [](App& app, FakePlatform& fake) {
+             fake.messageBoxAnswers.push_back(win::IdYes);
+             fake.sendMessage(app.main.window, win::WmClose, 0, 0);
+         },
+         true},
+        {"S.退出 answered Yes",
+         [](App& app, FakePlatform& fake) {
+             fake.messageBoxAnswers.push_back(win::IdYes);
+             app.onCommand(MenuCommandBase + 12, 0);
+         },
+         true},
+        {"fatal error", [](App& app, FakePlatform&) { app.fail("内存不足。"); }, true},
+        {"session ending", [](App& app, FakePlatform&) { app.onQueryEndSession(); }, false},
+    };
+    for (const Case& c : cases) {
+        FakePlatform fake;
+        App app(fake);
+        buildMainWindow(app);
+        FakeWindow other;
+        other.text = "Other Program";
+        other.visible = true;
+        other.threadId = 0x301;
+        other.processId = 0x300;
+        const Hwnd hidden = fake.addWindow(other);
+        fake.window(app.main[Control::编辑框_标题]).text = "Other Program";
+        app.onHotkey(33001);
+        app.onTimer(controlId(Control::时钟1), TimerId);
+        ASSERT_FALSE(fake.window(hidden).visible);
+        fake.clearCalls();
+        EXPECT_EQ(exitCodeOf([&] { c.end(app, fake); }).has_value(), c.ends) << c.name;
+        const Calls& calls = fake.calls();
+        const std::string shown = "ShowWindowAsync(" + show(hidden) + ", 8)";
+        const auto again = std::find(calls.begin(), calls.end(), shown);
+        EXPECT_NE(again, calls.end()) << c.name;
+        EXPECT_EQ(std::find(calls.begin(), again, "DestroyWindow(" + show(app.main.window) + ")"), again)
+            << c.name << ": shown again after the window went";
+        EXPECT_TRUE(fake.window(hidden).visible) << c.name;
+        EXPECT_EQ(app.hider->hiddenWindows().size(), 0U) << c.name;
+    }
+}
+
+TEST(Ends, AWindowItsOwnProgramShowedIsLeftAlone) {
+    FakePlatform fake;
+    App app(fake);
+    buildMainWindow(app);
+    FakeWindow other;
+    other.text = "Other Program";
+    other.visible = true;
+    other.threadId = 0x301;
+    other.processId = 0x300;
+    const Hwnd window = fake.addWindow(other);
+    fake.window(app.main[Control::编辑框_标题]).text = "Other Program";
+    app.onHotkey(33001);
+    app.onTimer(controlId(Control::时钟1), TimerId);
+    fake.window(window).visible = true;  // its program shows it, then hides it itself
+    app.onTimer(controlId(Control::时钟1), TimerId);
+    fake.window(window).visible = false;
+    fake.clearCalls();
+    fake.messageBoxAnswers.push_back(win::IdYes);
+    EXPECT_EQ(exitCodeOf([&] { app.onCommand(MenuCommandBase + 12, 0); }), 0);
+    EXPECT_TRUE(fake.callsNamed("ShowWindowAsync").empty());
+    EXPECT_FALSE(fake.window(window).visible);
 }
 
 }  // namespace

@@ -495,7 +495,11 @@ Hwnd FakePlatform::setCapture(Hwnd handle) {
 
 bool FakePlatform::releaseCapture() {
     record("ReleaseCapture()");
+    const auto lost = static_cast<Hwnd>(capture);
     capture = 0;
+    if (lost != Hwnd::none && onCaptureChanged) {
+        onCaptureChanged(lost);
+    }
     return true;
 }
 
@@ -557,7 +561,53 @@ bool FakePlatform::boundShowWindow(Hwnd handle, int command) {
     if (!bound_) {
         throw std::logic_error("ShowWindow called before it was bound");
     }
+    if (isWindow(handle) && window(handle).hung && window(handle).threadId != currentThread) {
+        throw std::logic_error("ShowWindow waited on the hung thread of " + show(handle));
+    }
     return showWindow(handle, command);
+}
+
+// Posted: a hung window's thread carries it out only once it answers again, which a
+// test plays by setting `visible` itself.
+bool FakePlatform::boundShowWindowAsync(Hwnd handle, int command) {
+    record("ShowWindowAsync(" + show(handle) + ", " + std::to_string(command) + ")");
+    if (!bound_) {
+        throw std::logic_error("ShowWindowAsync called before it was bound");
+    }
+    if (!isWindow(handle)) {
+        return false;
+    }
+    if (!window(handle).hung) {
+        window(handle).visible = command != win::SwHide;
+    }
+    return true;
+}
+
+std::uint32_t FakePlatform::getWindowThreadProcessId(Hwnd handle, std::uint32_t& processId) {
+    record("GetWindowThreadProcessId(" + show(handle) + ")");
+    processId = isWindow(handle) ? window(handle).processId : 0;
+    return isWindow(handle) ? window(handle).threadId : 0;
+}
+
+std::uint32_t FakePlatform::getCurrentThreadId() { return currentThread; }
+
+std::uint32_t FakePlatform::getCurrentProcessId() { return FakeProcess; }
+
+bool FakePlatform::allowSetForegroundWindow(std::uint32_t processId) {
+    record("AllowSetForegroundWindow(" + hex(processId) + ")");
+    return true;
+}
+
+std::size_t FakePlatform::formatMessage(std::uint32_t code, char* text, std::size_t capacity) {
+    record("FormatMessageW(" + std::to_string(code) + ")");
+    const auto found = systemMessages.find(code);
+    const std::string message = found == systemMessages.end() ? std::string() : found->second;
+    const std::size_t written = capacity == 0 ? 0 : std::min(message.size(), capacity - 1);
+    if (capacity > 0) {
+        std::memcpy(text, message.data(), written);
+        text[written] = '\0';
+    }
+    return written;
 }
 
 void FakePlatform::unloadBoundLibraries() {
@@ -731,6 +781,9 @@ KernelHandle FakePlatform::getCurrentProcess() { return static_cast<KernelHandle
 
 bool FakePlatform::openProcessToken(KernelHandle process, std::uint32_t access, KernelHandle& token) {
     token = openTokenSucceeds ? newKernelHandle("token") : KernelHandle::none;
+    if (!openTokenSucceeds) {
+        lastError = openTokenError;
+    }
     record("OpenProcessToken(" + show(process) + ", " + hex(access) + ") = " + show(token));
     return openTokenSucceeds;
 }
@@ -750,11 +803,17 @@ bool FakePlatform::adjustTokenPrivileges(KernelHandle token, Luid luid, std::uin
 
 bool FakePlatform::exitWindowsEx(std::uint32_t flags, std::uint32_t reason) {
     record("ExitWindowsEx(" + hex(flags) + ", " + std::to_string(reason) + ")");
+    if (!exitWindowsSucceeds) {
+        lastError = exitWindowsError;
+    }
     return exitWindowsSucceeds;
 }
 
 bool FakePlatform::setSystemPowerState(bool suspend, bool force) {
     record(std::string("SetSystemPowerState(") + (suspend ? "TRUE" : "FALSE") + ", " + (force ? "TRUE" : "FALSE") +
            ")");
+    if (!powerStateSucceeds) {
+        lastError = powerStateError;
+    }
     return powerStateSucceeds;
 }

@@ -24,6 +24,10 @@ struct ProcessExit {
 // The exit code `action` ended the process with, or nothing when it returned.
 std::optional<std::int32_t> exitCodeOf(const std::function<void()>& action);
 
+// The program's own process and GUI thread, as the fake reports them.
+inline constexpr std::uint32_t FakeProcess = 0x100;
+inline constexpr std::uint32_t FakeGuiThread = 0x101;
+
 struct FakeWindow {
     std::string className;
     std::string text;
@@ -39,6 +43,10 @@ struct FakeWindow {
     long announcedLength = -1;  // WM_GETTEXTLENGTH answer, when not the text's length
     WindowEvents* events = nullptr;
     Hwnd owner = Hwnd::none;  // a top-level window's owner, which GetParent reports
+    // The thread and process that made it: the program's GUI thread unless a test says
+    // otherwise. ShowWindow on a hung window of another thread would wait for it.
+    std::uint32_t threadId = FakeGuiThread;
+    std::uint32_t processId = FakeProcess;
 };
 
 struct FakeFile {
@@ -90,6 +98,17 @@ public:
     std::uint32_t adjustPrivilegesError = 0;
     bool exitWindowsSucceeds = true;
     bool powerStateSucceeds = true;
+    // The last error a failing token open, ExitWindowsEx or SetSystemPowerState leaves,
+    // and the system's messages by error code (as FormatMessage has them, line break
+    // included).
+    std::uint32_t openTokenError = 5;
+    std::uint32_t exitWindowsError = 1;
+    std::uint32_t powerStateError = 50;
+    std::map<std::uint32_t, std::string> systemMessages;
+    // The thread the program's code runs on (a worker's, while it runs).
+    std::uint32_t currentThread = FakeGuiThread;
+    // Called when the capture holder loses the capture (WM_CAPTURECHANGED).
+    std::function<void(Hwnd lost)> onCaptureChanged;
     bool createThreadFails = false;
     bool bindSucceeds = true;
     bool createMainWindowFails = false;
@@ -177,6 +196,12 @@ public:
     Hwnd boundFindWindow(const char* className, const char* title) override;
     bool boundShowWindow(Hwnd window, int command) override;
     void unloadBoundLibraries() override;
+    bool boundShowWindowAsync(Hwnd window, int command) override;
+    std::uint32_t getWindowThreadProcessId(Hwnd window, std::uint32_t& processId) override;
+    std::uint32_t getCurrentThreadId() override;
+    std::uint32_t getCurrentProcessId() override;
+    bool allowSetForegroundWindow(std::uint32_t processId) override;
+    std::size_t formatMessage(std::uint32_t code, char* text, std::size_t capacity) override;
     KernelHandle findFirstFile(const char* path) override;
     bool findClose(KernelHandle search) override;
     KernelHandle createFile(const char* path, std::uint32_t access, std::uint32_t shareMode, bool inheritHandle,

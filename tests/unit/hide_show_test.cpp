@@ -272,15 +272,42 @@ TEST_F(HideShow, ButtonWithAnEmptyTitleWarnsAndKeepsItsCaption) {
     EXPECT_TRUE(windowCalls().empty());
 }
 
-TEST_F(HideShow, ATitleMatchingNoWindowStillChangesTheCaptionAndReports) {
+// The button's hide path says that no window has the title and keeps its caption; the
+// menu items and the hotkeys stay silent and move the caption as always. None touches
+// a window.
+TEST_F(HideShow, ATitleMatchingNoWindow) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::function<void(HideShow&)> trigger;
+        std::string after;
+        std::vector<std::string> boxesShown;
+    };
+    const std::vector<Case> cases = {
+        {"button hides",
+         HideCaption,
+         [](HideShow& t) { t.clickButton(); },
+         HideCaption,
+         {"找不到标题为“No Such Window”的窗口。 | 信息： | 0x2030"}},
+        {"button shows", ShowCaption, [](HideShow& t) { t.clickButton(); }, HideCaption, {}},
+        {"hide item", HideCaption, [](HideShow& t) { t.hideItem(); }, ShowCaption, {}},
+        {"show item", ShowCaption, [](HideShow& t) { t.showItem(); }, HideCaption, {}},
+        {"Alt+Z", HideCaption, [](HideShow& t) { t.hotkey(33001); }, ShowCaption, {}},
+        {"Alt+X", ShowCaption, [](HideShow& t) { t.hotkey(33002); }, HideCaption, {}},
+    };
     build();
     typeTitle("No Such Window");
-    clickButton();
-    EXPECT_EQ(caption(), ShowCaption);
-    EXPECT_EQ(fake.callsNamed("MessageBoxA"),
-              std::vector<std::string>{"MessageBoxA(#0, 成功隐藏了No Such Window, 信息：, 0x2000)"});
-    EXPECT_TRUE(otherVisible());
-    EXPECT_EQ(fake.callsNamed("ShowWindow"), std::vector<std::string>{"ShowWindow(#0, 0)"});
+    for (const Case& c : cases) {
+        setCaption(c.before);
+        boxes.clear();
+        fake.clearCalls();
+        c.trigger(*this);
+        EXPECT_EQ(caption(), c.after) << c.name;
+        EXPECT_EQ(boxes, c.boxesShown) << c.name;
+        EXPECT_EQ(windowCalls(), std::vector<std::string>{"FindWindowA(null, No Such Window)"}) << c.name;
+        EXPECT_TRUE(fake.callsNamed("ShowWindowAsync").empty()) << c.name;
+        EXPECT_TRUE(otherVisible()) << c.name;
+    }
 }
 
 // An empty title names no window: no path looks one up or touches one, and the
@@ -347,6 +374,211 @@ TEST_F(HideShow, ReleasingThePickerWritesTheTextIntoTheTitleBoxBeforeTheTargetCo
     hider->onPicturePressed();
     hider->onPictureReleased();
     EXPECT_EQ(fake.window(titleBox).text, "");
+}
+
+// ------------------------------------------------------------------ another thread's window
+
+// A window of another program whose thread does not answer: every path posts its
+// request and never waits (the fake throws if ShowWindow waited on it); a show lets
+// that process take the foreground first.
+TEST_F(HideShow, AnotherThreadsWindowIsPostedItsRequestNeverWaitedOn) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::function<void(HideShow&)> trigger;
+        std::vector<std::string> expected;
+    };
+    const std::string window = show(other);
+    const std::vector<std::string> hide = {"FindWindowA(null, Other Program)",
+                                           "GetWindowThreadProcessId(" + window + ")",
+                                           "IsWindowVisible(" + window + ")", "ShowWindowAsync(" + window + ", 0)"};
+    const std::vector<std::string> reveal = {"FindWindowA(null, Other Program)",
+                                             "GetWindowThreadProcessId(" + window + ")",
+                                             "AllowSetForegroundWindow(0x200)", "ShowWindowAsync(" + window + ", 1)"};
+    const std::vector<Case> cases = {
+        {"button hides", HideCaption, [](HideShow& t) { t.clickButton(); }, hide},
+        {"button shows", ShowCaption, [](HideShow& t) { t.clickButton(); }, reveal},
+        {"hide item", HideCaption, [](HideShow& t) { t.hideItem(); }, hide},
+        {"show item", ShowCaption, [](HideShow& t) { t.showItem(); }, reveal},
+        {"Alt+Z", HideCaption, [](HideShow& t) { t.hotkey(33001); }, hide},
+        {"Alt+X", ShowCaption, [](HideShow& t) { t.hotkey(33002); }, reveal},
+    };
+    build();
+    typeTitle("Other Program");
+    FakeWindow& held = fake.window(other);
+    held.threadId = 0x201;
+    held.processId = 0x200;
+    held.hung = true;
+    for (const Case& c : cases) {
+        setCaption(c.before);
+        fake.clearCalls();
+        c.trigger(*this);
+        std::vector<std::string> made;
+        for (const std::string& call : fake.calls()) {
+            if (call.rfind("FindWindowA(", 0) == 0 || call.rfind("GetWindowThread", 0) == 0 ||
+                call.rfind("IsWindowVisible(", 0) == 0 || call.rfind("AllowSet", 0) == 0 ||
+                call.rfind("ShowWindow", 0) == 0) {
+                made.push_back(call);
+            }
+        }
+        EXPECT_EQ(made, c.expected) << c.name;
+        EXPECT_EQ(caption(), c.before == HideCaption ? ShowCaption : HideCaption) << c.name;
+        EXPECT_TRUE(otherVisible()) << c.name << ": carried out before the thread answered";
+    }
+}
+
+// ------------------------------------------------------------------ the windows this run hid
+
+class HiddenList : public HideShow {
+public:
+    // A visible top-level window of another program, with its own thread.
+    Hwnd program(const std::string& title, std::uint32_t thread) {
+        FakeWindow window;
+        window.text = title;
+        window.visible = true;
+        window.threadId = thread;
+        window.processId = thread + 0x1000;
+        return fake.addWindow(window);
+    }
+    void hideTitled(const std::string& title) {
+        typeTitle(title);
+        hotkey(33001);
+    }
+    void showTitled(const std::string& title) {
+        typeTitle(title);
+        hotkey(33002);
+    }
+    std::vector<std::string> shownAgainAtTheEnd() {
+        fake.clearCalls();
+        hider->showHiddenWindowsAgain();
+        return fake.callsNamed("ShowWindowAsync");
+    }
+    static std::string showNa(Hwnd window) { return "ShowWindowAsync(" + show(window) + ", 8)"; }
+};
+
+TEST_F(HiddenList, AWindowIsRememberedOnceFromItsFirstHideAndForgottenByAShow) {
+    build();
+    const Hwnd editor = program("Editor", 0x301);
+    for (int i = 0; i < 1000; ++i) {
+        hideTitled("Editor");
+    }
+    EXPECT_EQ(hider->hiddenWindows().size(), 1U);
+    showTitled("Editor");
+    EXPECT_EQ(hider->hiddenWindows().size(), 0U);
+    EXPECT_TRUE(shownAgainAtTheEnd().empty());
+
+    // Hidden already before this run's hide, or one of the program's own: not remembered.
+    fake.window(editor).visible = false;
+    hideTitled("Editor");
+    hideTitled("Tavik小助手");
+    EXPECT_EQ(hider->hiddenWindows().size(), 0U);
+    EXPECT_FALSE(fake.window(main).visible);
+    EXPECT_TRUE(shownAgainAtTheEnd().empty());
+}
+
+// What the clock ticks make of the entries, and what the end then shows again.
+TEST_F(HiddenList, TicksKeepWhatIsStillHiddenAndTheEndShowsItAgain) {
+    build();
+    const Hwnd first = program("First", 0x301);
+    const Hwnd second = program("Second", 0x302);
+    hideTitled("First");
+    hideTitled("Second");
+    fake.clearCalls();
+    hider->onClockTick();
+    EXPECT_EQ(fake.calls().size(), 4U) << "two calls an entry";
+    EXPECT_EQ(shownAgainAtTheEnd(), (std::vector<std::string>{showNa(first), showNa(second)}));
+    EXPECT_EQ(hider->hiddenWindows().size(), 0U);
+
+    fake.clearCalls();
+    hider->onClockTick();
+    EXPECT_TRUE(fake.calls().empty()) << "a tick with nothing remembered makes calls";
+}
+
+TEST_F(HiddenList, EntriesGoWhenTheirWindowChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeWindow&)> meanwhile;
+        bool shownAgain;
+    };
+    const std::vector<Case> cases = {
+        {"still hidden", [](FakeWindow&) {}, true},
+        {"shown again by its own program", [](FakeWindow& w) { w.visible = true; }, false},
+        {"destroyed", [](FakeWindow& w) { w.destroyed = true; }, false},
+        {"handle reused by another thread", [](FakeWindow& w) { w.threadId = 0x399; }, false},
+    };
+    build();
+    for (const Case& c : cases) {
+        const Hwnd window = program(c.name, 0x301);
+        hideTitled(c.name);
+        hider->onClockTick();  // seen hidden
+        c.meanwhile(fake.window(window));
+        hider->onClockTick();
+        EXPECT_EQ(hider->hiddenWindows().size(), c.shownAgain ? 1U : 0U) << c.name;
+        EXPECT_EQ(shownAgainAtTheEnd(),
+                  c.shownAgain ? std::vector<std::string>{showNa(window)} : std::vector<std::string>{})
+            << c.name;
+    }
+}
+
+// A hide posted to a thread that has not answered yet: the window is still visible at
+// the ticks, and is not taken for shown again; the end shows it all the same.
+TEST_F(HiddenList, AHideNotYetCarriedOutIsKeptAndShownAgain) {
+    build();
+    const Hwnd stuck = program("Stuck", 0x301);
+    fake.window(stuck).hung = true;
+    hideTitled("Stuck");
+    hider->onClockTick();
+    hider->onClockTick();
+    EXPECT_EQ(hider->hiddenWindows().size(), 1U);
+    // The end comes before the window's thread answers: the handle changed no thread.
+    EXPECT_EQ(shownAgainAtTheEnd(), std::vector<std::string>{showNa(stuck)});
+
+    // A window seen hidden, shown by its program and hidden by this one again before the
+    // next tick starts afresh: its pending hide is not taken for a show.
+    fake.window(stuck).hung = false;
+    hideTitled("Stuck");
+    hider->onClockTick();
+    fake.window(stuck).visible = true;
+    fake.window(stuck).hung = true;
+    hideTitled("Stuck");
+    hider->onClockTick();
+    EXPECT_EQ(hider->hiddenWindows().size(), 1U);
+}
+
+TEST_F(HiddenList, TheListIsBoundedAndMakesRoomByTheOldest) {
+    build();
+    std::vector<Hwnd> windows;
+    for (std::size_t i = 0; i <= HiddenWindows::Capacity; ++i) {
+        windows.push_back(program("Window " + std::to_string(i), 0x400 + static_cast<std::uint32_t>(i)));
+        hideTitled("Window " + std::to_string(i));
+    }
+    EXPECT_EQ(hider->hiddenWindows().size(), HiddenWindows::Capacity);
+    const std::vector<std::string> shown = shownAgainAtTheEnd();
+    ASSERT_EQ(shown.size(), HiddenWindows::Capacity);
+    EXPECT_EQ(shown.front(), showNa(windows[1]));
+    EXPECT_EQ(shown.back(), showNa(windows.back()));
+}
+
+// ------------------------------------------------------------------ the picker's lost capture
+
+TEST_F(HideShow, ACaptureLostDuringADragPutsTheTargetBackAndPicksNothing) {
+    build();
+    typeTitle("left over");
+    fake.windowAtPoint = other;
+    hider->onPicturePressed();
+    ASSERT_EQ(fake.capture, static_cast<std::uintptr_t>(picture));
+    fake.capture = 0;  // another window took the mouse
+    fake.clearCalls();
+    hider->onPictureCaptureLost();
+    EXPECT_NE(hider->picker().picture(), IconHandle::none) << "the box stays blank";
+    EXPECT_EQ(
+        fake.callsNamed("CreateIconFromResourceEx").front(),
+        "CreateIconFromResourceEx(748, FALSE, 0x30000, 32, 32, 0x0, hotspot 2,4) = " + show(hider->picker().pointer()))
+        << "the pointer is not the arrow";
+    // The button-up that follows somewhere over the box is no pick.
+    hider->onPictureReleased();
+    EXPECT_EQ(fake.window(titleBox).text, "left over");
+    EXPECT_TRUE(fake.callsNamed("WindowFromPoint").empty());
 }
 
 }  // namespace

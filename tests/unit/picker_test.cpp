@@ -436,4 +436,21 @@ TEST_F(Picker, AReleaseHandledWhileDrainingLeavesNoCapture) {
     EXPECT_NE(picker.picture(), IconHandle::none) << "the target is not back in its box";
 }
 
+// WM_CAPTURECHANGED also comes from the box's own ReleaseCapture: that is no loss, and
+// the release goes on to pick. A loss after the release changes nothing.
+TEST_F(Picker, ItsOwnReleaseOfTheCaptureIsNoLoss) {
+    fake.onCaptureChanged = [&](Hwnd) { picker.onCaptureLost(); };
+    Hwnd button = Hwnd::none;
+    fake.windowAtPoint = otherProgram("Other Program", button);
+    picker.onPressed();
+    EXPECT_TRUE(picker.dragging());
+    EXPECT_EQ(release(), "Other Program");
+    EXPECT_FALSE(picker.dragging());
+    const std::size_t icons = fake.liveIcons();
+    fake.clearCalls();
+    picker.onCaptureLost();
+    EXPECT_TRUE(fake.calls().empty());
+    EXPECT_EQ(fake.liveIcons(), icons);
+}
+
 }  // namespace

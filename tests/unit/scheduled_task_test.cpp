@@ -332,6 +332,33 @@ TEST_F(TaskWindow, AMatchingTickStartsAWorkerThatCarriesOutTheCheckedAction) {
     }
 }
 
+// A refused request: the worker shows the report in place of its word.
+TEST_F(TaskWindow, TheWorkerReportsARefusedActionInPlaceOfItsWord) {
+    struct Case {
+        Control radio;
+        const char* box;
+    };
+    const Case cases[] = {
+        {Control::单选框1, "MessageBoxA(#0, 关机失败：函数不正确。, 信息：, 0x2030)"},
+        {Control::单选框2, "MessageBoxA(#0, 重启失败：函数不正确。, 信息：, 0x2030)"},
+        {Control::单选框3, "MessageBoxA(#0, 注销失败：函数不正确。, 信息：, 0x2030)"},
+        {Control::单选框4, "MessageBoxA(#0, 休眠失败, 信息：, 0x2030)"},
+    };
+    fake.exitWindowsSucceeds = false;
+    fake.powerStateSucceeds = false;
+    fake.systemMessages = {{1, "函数不正确。\r\n"}};
+    for (const Case& c : cases) {
+        checkOnly(c.radio);
+        arm();
+        setTime(22, 30, 0);
+        tick();
+        fake.clearCalls();
+        fake.runPendingThreads();
+        EXPECT_EQ(fake.callsNamed("MessageBoxA"), Calls{c.box});
+        click();
+    }
+}
+
 TEST_F(TaskWindow, TheWorkerReadsTheRadioButtonsWhenItRuns) {
     arm();
     setTime(22, 30, 0);
