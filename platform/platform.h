@@ -68,9 +68,11 @@ struct NotifyIconData {
     IconHandle hIcon = IconHandle::none;
     char szTip[64] = {};
     // A balloon (NIF_INFO): its title and text, NUL-terminated, of at most 63 and 255
-    // characters (one UTF-16 unit each), and its icon (NIIF_).
-    char szInfoTitle[128] = {};
-    char szInfo[512] = {};
+    // characters (one UTF-16 unit each), and its icon (NIIF_). Zeroed by `{}` like the
+    // rest; no initialiser of their own, which would make GCC keep a zeroed copy of the
+    // whole record to copy from.
+    char szInfoTitle[128];
+    char szInfo[512];
     std::uint32_t dwInfoFlags = 0;
 };
 
