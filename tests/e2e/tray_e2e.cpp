@@ -35,6 +35,7 @@ const std::string kExitQuestion = " 是否关闭小助手 ？";
 const std::string kAboutTitle = "关于作者：";
 const std::string kGuardTitle = "信息：";
 const std::string kClockPrefix = "本地时间：";
+const std::string kHideHotkeyTaken = "热键 Alt+Z 已被其他程序占用，请用按钮或托盘菜单隐藏窗口。";
 
 constexpr UINT kMainViewCommand = 20001;  // "M.主界面"
 constexpr UINT kAboutCommand = 20011;     // "E.说明"
@@ -44,6 +45,8 @@ constexpr int kTrayIconSize = 20;
 constexpr int kMenuOffset = 3;  // the pop-up's corner lies this far right of and below the cursor
 
 constexpr DWORD kBoxTimeoutMs = 5000;
+// A balloon shows 1 to 2 s after the program asks for it.
+constexpr DWORD kBalloonTimeoutMs = 5000;
 // How long a click that must change nothing is given to change something.
 constexpr DWORD kQuietMs = 800;
 // Pause after moving onto the icon and between pressing and releasing.
@@ -531,6 +534,36 @@ TEST_F(TrayTest, ClockLineShowsTheLocalTimeAndTicksEvenUnderAMessageBox) {
     answerMessageBox(box, IDOK);
 }
 
+// ------------------------------------------------------------------ balloons
+
+// Alt+Z held by this driver for the object's lifetime, as a graphics driver's overlay
+// holds it on many machines.
+class HeldHotkey {
+public:
+    HeldHotkey() : held_(RegisterHotKey(nullptr, kId, MOD_ALT, 'Z') != FALSE) {}
+    ~HeldHotkey() {
+        if (held_)
+            UnregisterHotKey(nullptr, kId);
+    }
+    HeldHotkey(const HeldHotkey&) = delete;
+    HeldHotkey& operator=(const HeldHotkey&) = delete;
+    bool held() const { return held_; }
+
+private:
+    static constexpr int kId = 1;
+    bool held_;
+};
+
+TEST_F(TrayTest, AHotkeyAnotherProgramHoldsIsNamedOnceInABalloon) {
+    const HeldHotkey altZ;
+    ASSERT_TRUE(altZ.held()) << "the driver cannot hold Alt+Z, error " << GetLastError();
+    ASSERT_NO_FATAL_FAILURE(startRunning());
+    EXPECT_TRUE(waitForBalloon(kHideHotkeyTaken, kBalloonTimeoutMs))
+        << "balloons shown: " << testing::PrintToString(shownBalloonTexts());
+    EXPECT_TRUE(IsWindowVisible(window_)) << "the balloon took the window away";
+    EXPECT_TRUE(noQuestionFor(0));
+}
+
 // ------------------------------------------------------------------ a second copy
 
 TEST_F(TrayTest, ACopyTurnedAwayShowsItsOwnIconDuringItsWarningAndRemovesIt) {
@@ -543,6 +576,9 @@ TEST_F(TrayTest, ACopyTurnedAwayShowsItsOwnIconDuringItsWarningAndRemovesIt) {
     ASSERT_NE(warning, nullptr) << "the second copy was not turned away";
     ASSERT_TRUE(waitForIconCount(2)) << "the second copy shows no icon during its warning";
     EXPECT_EQ(hoverTooltip(trayIcons().back(), kStartTip), kStartTip);
+    // The first copy holds both hotkeys and the second is turned away: neither says a word.
+    EXPECT_FALSE(waitUntil([] { return !shownBalloonTexts().empty(); }, kBalloonTimeoutMs))
+        << testing::PrintToString(shownBalloonTexts());
 
     ASSERT_TRUE(answerMessageBox(warning, IDOK));
     const std::optional<DWORD> code = second.waitExit(10000);
