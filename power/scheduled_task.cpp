@@ -115,13 +115,14 @@ int secondsForward(int from, int to) { return ((to - from) % SecondsPerDay + Sec
 
 // "HH:MM:SS" of a time of day into `out` (9 bytes with the NUL).
 void formatClock(int time, char* out) {
+    constexpr int Ten = 10;
     const int parts[] = {time / SecondsPerHour, time / SecondsPerMinute % MinutesPerHour, time % SecondsPerMinute};
     for (const int part : parts) {
-        *out++ = static_cast<char>('0' + part / 10);
-        *out++ = static_cast<char>('0' + part % 10);
+        *out++ = static_cast<char>('0' + part / Ten);
+        *out++ = static_cast<char>('0' + part % Ten);
         *out++ = ':';
     }
-    out[-1] = '\0';
+    *--out = '\0';
 }
 
 }  // namespace
