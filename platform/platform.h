@@ -111,8 +111,8 @@ inline constexpr const char* UpDown = "msctls_updown32";
 enum class TrayEvent : int { LeftButtonUp = 1, LeftDoubleClick = 2, RightButtonUp = 3, BalloonClick = 4 };
 
 // The tray event a notification of the icon raises, if any.
-constexpr std::optional<TrayEvent> trayEventFor(std::intptr_t mouseMessage) {
-    switch (mouseMessage) {
+constexpr std::optional<TrayEvent> trayEventFor(std::intptr_t notification) {
+    switch (notification) {
     case win::WmLButtonUp: return TrayEvent::LeftButtonUp;
     case win::WmLButtonDblClk: return TrayEvent::LeftDoubleClick;
     case win::WmRButtonUp:
