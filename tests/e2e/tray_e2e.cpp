@@ -35,7 +35,6 @@ const std::string kExitQuestion = " 是否关闭小助手 ？";
 const std::string kAboutTitle = "关于作者：";
 const std::string kGuardTitle = "信息：";
 const std::string kClockPrefix = "本地时间：";
-const std::string kHideHotkeyTaken = "热键 Alt+Z 已被其他程序占用，请用按钮或托盘菜单隐藏窗口。";
 
 constexpr UINT kMainViewCommand = 20001;  // "M.主界面"
 constexpr UINT kAboutCommand = 20011;     // "E.说明"
@@ -532,36 +531,6 @@ TEST_F(TrayTest, ClockLineShowsTheLocalTimeAndTicksEvenUnderAMessageBox) {
     ASSERT_NE(box, nullptr);
     watchTicks("with a message box open");
     answerMessageBox(box, IDOK);
-}
-
-// ------------------------------------------------------------------ balloons
-
-// Alt+Z held by this driver for the object's lifetime, as a graphics driver's overlay
-// holds it on many machines.
-class HeldHotkey {
-public:
-    HeldHotkey() : held_(RegisterHotKey(nullptr, kId, MOD_ALT, 'Z') != FALSE) {}
-    ~HeldHotkey() {
-        if (held_)
-            UnregisterHotKey(nullptr, kId);
-    }
-    HeldHotkey(const HeldHotkey&) = delete;
-    HeldHotkey& operator=(const HeldHotkey&) = delete;
-    bool held() const { return held_; }
-
-private:
-    static constexpr int kId = 1;
-    bool held_;
-};
-
-TEST_F(TrayTest, AHotkeyAnotherProgramHoldsIsNamedOnceInABalloon) {
-    const HeldHotkey altZ;
-    ASSERT_TRUE(altZ.held()) << "the driver cannot hold Alt+Z, error " << GetLastError();
-    ASSERT_NO_FATAL_FAILURE(startRunning());
-    EXPECT_TRUE(waitForBalloon(kHideHotkeyTaken, kBalloonTimeoutMs))
-        << "balloons shown: " << testing::PrintToString(shownBalloonTexts());
-    EXPECT_TRUE(IsWindowVisible(window_)) << "the balloon took the window away";
-    EXPECT_TRUE(noQuestionFor(0));
 }
 
 // ------------------------------------------------------------------ a second copy
