@@ -590,8 +590,8 @@ TEST(TakenHotkeys, ACopyThatRunsOnNamesTheHotkeysAnotherProgramHoldsInOneBalloon
         App app(fake);
         EXPECT_EQ(exitCodeOf([&] { buildMainWindow(app); }).has_value(), c.turnedAway);
         std::vector<std::string> balloons;
-        for (const std::string& texts : c.balloonTexts) {
-            balloons.push_back(balloon(app.main.window, texts));
+        for (const std::string& text : c.balloonTexts) {
+            balloons.push_back(balloon(app.main.window, text));
         }
         std::vector<std::string> notified = fake.callsNamed("Shell_NotifyIconA");
         notified.erase(
@@ -603,7 +603,7 @@ TEST(TakenHotkeys, ACopyThatRunsOnNamesTheHotkeysAnotherProgramHoldsInOneBalloon
             // Once the guard has let this copy run.
             EXPECT_LT(firstStartingWith(fake.calls(), "FindFirstFileA("), positionOf(fake.calls(), balloons[0]));
         }
-        EXPECT_TRUE(fake.callsNamed("MessageBoxA").size() == (c.turnedAway ? 1U : 0U));
+        EXPECT_EQ(fake.callsNamed("MessageBoxA").size(), c.turnedAway ? 1U : 0U);
     }
 }
 
