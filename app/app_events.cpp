@@ -50,13 +50,20 @@ std::optional<bool> onCloseRequested(App& app) {
         exitProgram(app, 0);
     }
     setTrayIcon(app.platform, app.tray, app.main.window, trayIconImage, TrayTip);
-    setWindowVisible(app.platform, app.main.window, false);
+    if (app.tray.inPlace) {
+        setWindowVisible(app.platform, app.main.window, false);
+    } else {
+        // Hidden with no icon, the window would have no way back: it keeps its taskbar
+        // button, and the tooltip follows once the icon is in place.
+        app.platform.showWindow(app.main.window, win::SwMinimize);
+    }
     return false;
 }
 
 void onTrayEvent(App& app, TrayEvent event) {
     switch (event) {
-    case TrayEvent::LeftDoubleClick: setWindowVisible(app.platform, app.main.window, true); break;
+    case TrayEvent::LeftDoubleClick:
+    case TrayEvent::BalloonClick: setWindowVisible(app.platform, app.main.window, true); break;
     case TrayEvent::RightButtonUp: popUpMenu(app.platform, app.main.window, ProgramMenu); break;
     case TrayEvent::LeftButtonUp: break;
     }
@@ -150,6 +157,7 @@ void App::onTimer(std::uintptr_t id, std::uintptr_t timerId) {
     case Control::时钟1:
         showLocalTime(platform, main[Control::标签1]);
         hider->onClockTick();
+        retryTrayIcon(platform, tray, main.window);
         break;
     case Control::任务时钟: task->onTimerTick(); break;
     default: break;

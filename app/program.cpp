@@ -12,6 +12,9 @@ namespace {
 constexpr const char* AlreadyRunningText = "已运行，请勿重复运行。";
 constexpr const char* CannotCreateWindowText = "无法创建主窗口。";
 constexpr const char* StartTip = "nolva助手";
+constexpr const char* HideHotkeyTakenText = "热键 Alt+Z 已被其他程序占用，请用按钮或托盘菜单隐藏窗口。";
+constexpr const char* ShowHotkeyTakenText = "热键 Alt+X 已被其他程序占用，请用按钮或托盘菜单显示窗口。";
+constexpr const char* BothHotkeysTakenText = "热键 Alt+Z 和 Alt+X 已被其他程序占用，请用按钮或托盘菜单隐藏和显示窗口。";
 constexpr unsigned char MarkerContents = 0x00;
 constexpr std::uint32_t MarkerAttributes = win::FileAttributeHidden | win::FileAttributeArchive;
 constexpr int FatalExitCode = -1;
@@ -145,7 +148,7 @@ void buildMainWindow(App& app) {
     // the features get their controls (the picture box shows the target).
     app.clock.window = app.main[Control::时钟1];
     writePeriod(platform, app.clock, Controls[Control::时钟1].period);
-    app.task.emplace(platform, taskControlsOf(app.main));
+    app.task.emplace(platform, taskControlsOf(app.main), app);
     app.hider.emplace(platform, hideControlsOf(app.main), app);
     showControls(platform, app.main);
     app.eventsEnabled = true;
@@ -165,6 +168,19 @@ void App::onCreated() {
     hider->registerHotkeys(main.window, main[Control::标签1]);
     addTrayIconAtStart(*this);
     runInstanceGuard(*this);
+    announceTakenHotkeys(*this);
+}
+
+void App::announce(const char* text) { showBalloon(platform, tray, main.window, BalloonKind::TaskAnnouncement, text); }
+
+void announceTakenHotkeys(App& app) {
+    const bool hideTaken = app.hider->hideHotkeyId() == 0;
+    const bool showTaken = app.hider->showHotkeyId() == 0;
+    if (!hideTaken && !showTaken) {
+        return;
+    }
+    const char* text = !showTaken ? HideHotkeyTakenText : !hideTaken ? ShowHotkeyTakenText : BothHotkeysTakenText;
+    showBalloon(app.platform, app.tray, app.main.window, BalloonKind::TakenHotkey, text);
 }
 
 void runInstanceGuard(App& app) {

@@ -1,6 +1,8 @@
 #include "app/tray.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "common/control_properties.h"
 #include "common/icon_file.h"
@@ -26,6 +28,52 @@ void showIcon(NotifyIconData& data, IconHandle icon) {
     data.uFlags = TrayIconFlags;
     data.uCallbackMessage = TrayCallbackMessage;
     data.hIcon = icon;
+}
+
+// At most `limit` characters of `text` into `out` (zeroed, room for twice as many bytes
+// and the NUL), never half of a two-byte character.
+void copyCharacters(char* out, const char* text, std::size_t limit) {
+    std::size_t at = 0;
+    for (std::size_t count = 0; count < limit && text[at] != '\0'; ++count) {
+        constexpr unsigned char FirstLeadByte = 0x81;
+        at += static_cast<unsigned char>(text[at]) >= FirstLeadByte && text[at + 1] != '\0' ? 2 : 1;
+    }
+    std::memcpy(out, text, at);
+}
+
+void sendBalloon(Platform& platform, Hwnd window, const char* text) {
+    NotifyIconData data{};
+    data.cbSize = win::NotifyIconDataV2Size;
+    data.hWnd = window;
+    data.uID = TrayIconId;
+    data.uFlags = win::NifInfo;
+    copyCharacters(data.szInfoTitle, MainWindowTitle, BalloonTitleLimit);
+    copyCharacters(data.szInfo, text, BalloonTextLimit);
+    data.dwInfoFlags = win::NiifWarning;
+    platform.shellNotifyIcon(win::NimModify, data);
+}
+
+// After a try to put the icon in place: the balloons that waited for it are shown, or
+// another try is due after a pause twice as long as the last.
+void settle(Platform& platform, TrayState& tray, Hwnd window) {
+    if (!tray.inPlace) {
+        tray.retryPause = std::clamp(tray.retryPause * 2, 1, TrayRetryPauseLimit);
+        tray.ticksToRetry = tray.retryPause;
+        return;
+    }
+    tray.retryPause = 0;
+    for (Text& balloon : tray.waitingBalloons) {
+        const Text waiting = std::move(balloon);
+        if (!waiting.absent()) {
+            sendBalloon(platform, window, waiting.get());
+        }
+    }
+}
+
+// The icon of `data` for a shell that does not have it yet.
+void placeIcon(Platform& platform, TrayState& tray, const NotifyIconData& data) {
+    tray.inPlace = platform.shellNotifyIcon(win::NimAdd, data) || platform.shellNotifyIcon(win::NimModify, data);
+    settle(platform, tray, data.hWnd);
 }
 
 bool isSeparator(const MenuItem& item) { return compareTexts(item.caption, MenuSeparator) == 0; }
@@ -79,16 +127,22 @@ MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent)
 void setTrayIcon(Platform& platform, TrayState& tray, Hwnd window, ByteSet icoFile, const char* tooltip) {
     const IconHandle icon = icoFile.empty() ? IconHandle::none : iconFromIcoBytes(platform, icoFile);
     NotifyIconData data = trayRecord(window, tooltip);
-    if (tray.held.held()) {
-        if (icon == IconHandle::none) {
+    if (icon == IconHandle::none) {
+        if (tray.held.held()) {
             platform.shellNotifyIcon(win::NimDelete, data);
-        } else {
-            showIcon(data, icon);
-            platform.shellNotifyIcon(win::NimModify, data);
         }
-    } else if (icon != IconHandle::none) {
+        tray.inPlace = false;
+        tray.retryPause = 0;
+        tray.ticksToRetry = 0;
+        tray.waitingBalloons = {};
+    } else {
         showIcon(data, icon);
-        platform.shellNotifyIcon(win::NimAdd, data);
+        if (tray.inPlace) {
+            tray.inPlace = platform.shellNotifyIcon(win::NimModify, data);
+            settle(platform, tray, window);
+        } else {
+            placeIcon(platform, tray, data);
+        }
     }
     // The previous icon goes once the shell has the new one (or none).
     tray.held.reset(icon);
@@ -106,8 +160,23 @@ void addTrayIconAgain(Platform& platform, TrayState& tray, Hwnd window) {
     }
     NotifyIconData data = trayRecord(window, tray.tip);
     showIcon(data, icon);
-    platform.shellNotifyIcon(win::NimAdd, data);
+    placeIcon(platform, tray, data);
     tray.held.reset(icon);
+}
+
+void retryTrayIcon(Platform& platform, TrayState& tray, Hwnd window) {
+    if (tray.inPlace || tray.ticksToRetry == 0 || --tray.ticksToRetry > 0) {
+        return;
+    }
+    addTrayIconAgain(platform, tray, window);
+}
+
+void showBalloon(Platform& platform, TrayState& tray, Hwnd window, BalloonKind kind, const char* text) {
+    if (tray.inPlace) {
+        sendBalloon(platform, window, text);
+    } else {
+        tray.waitingBalloons[static_cast<std::size_t>(kind)] = Text::copyOf(text);
+    }
 }
 
 MenuHandle buildMenuBar(Platform& platform) {

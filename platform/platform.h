@@ -67,6 +67,13 @@ struct NotifyIconData {
     std::uint32_t uCallbackMessage = 0;
     IconHandle hIcon = IconHandle::none;
     char szTip[64] = {};
+    // A balloon (NIF_INFO): its title and text, NUL-terminated, of at most 63 and 255
+    // characters (one UTF-16 unit each), and its icon (NIIF_). Zeroed by `{}` like the
+    // rest; no initialiser of their own, which would make GCC keep a zeroed copy of the
+    // whole record to copy from.
+    char szInfoTitle[128];
+    char szInfo[512];
+    std::uint32_t dwInfoFlags = 0;
 };
 
 struct OsVersionInfo {
@@ -99,16 +106,18 @@ inline constexpr const char* Edit = "EDIT";
 inline constexpr const char* UpDown = "msctls_updown32";
 }  // namespace windowclass
 
-// Mouse activity on the tray icon, as the shell reports it in the callback's lParam.
-enum class TrayEvent : int { LeftButtonUp = 1, LeftDoubleClick = 2, RightButtonUp = 3 };
+// Mouse activity on the tray icon, and a click on its balloon, as the shell reports
+// them in the callback's lParam.
+enum class TrayEvent : int { LeftButtonUp = 1, LeftDoubleClick = 2, RightButtonUp = 3, BalloonClick = 4 };
 
-// The tray event a mouse message of the icon raises, if any.
-constexpr std::optional<TrayEvent> trayEventFor(std::intptr_t mouseMessage) {
-    switch (mouseMessage) {
+// The tray event a notification of the icon raises, if any.
+constexpr std::optional<TrayEvent> trayEventFor(std::intptr_t notification) {
+    switch (notification) {
     case win::WmLButtonUp: return TrayEvent::LeftButtonUp;
     case win::WmLButtonDblClk: return TrayEvent::LeftDoubleClick;
     case win::WmRButtonUp:
     case win::WmContextMenu: return TrayEvent::RightButtonUp;
+    case win::NinBalloonUserClick: return TrayEvent::BalloonClick;
     default: return std::nullopt;
     }
 }

@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
 
@@ -38,6 +39,9 @@ static_assert(win::MbTaskModal == MB_TASKMODAL && win::MbSystemModal == MB_SYSTE
 static_assert(win::NimAdd == NIM_ADD && win::NimModify == NIM_MODIFY && win::NimDelete == NIM_DELETE &&
               win::NifTip == NIF_TIP);
 static_assert(win::NotifyIconDataV1Size == NOTIFYICONDATAW_V1_SIZE);
+static_assert(win::NotifyIconDataV2Size == NOTIFYICONDATAW_V2_SIZE && win::NifInfo == NIF_INFO &&
+              win::NiifWarning == NIIF_WARNING && win::NinBalloonUserClick == NIN_BALLOONUSERCLICK &&
+              win::SwMinimize == SW_MINIMIZE);
 static_assert(win::MfSeparator == MF_SEPARATOR && win::MfPopup == MF_POPUP && win::MfChecked == MF_CHECKED &&
               win::TpmRightButton == TPM_RIGHTBUTTON);
 static_assert(win::FileAttributeReadOnly == FILE_ATTRIBUTE_READONLY &&
@@ -297,6 +301,15 @@ bool readWideText(Send send, std::size_t capacity, char* out, std::size_t& writt
     const auto units = static_cast<std::size_t>(copied) < capacity ? static_cast<int>(copied) : 0;
     written = narrowInto(wide.get(), units, out, capacity);
     return true;
+}
+
+// A code page 936 text into a fixed wide field, cut to the field with its NUL.
+template <std::size_t Units>
+void copyWide(wchar_t (&field)[Units], const char* text) {
+    const WideText wide(text);
+    const std::size_t length = wcsnlen(wide.get(), Units - 1);
+    std::wmemcpy(field, wide.get(), length);
+    field[length] = L'\0';
 }
 
 struct ThreadStart {
@@ -584,6 +597,9 @@ public:
         static_assert(sizeof native.szTip / sizeof native.szTip[0] >= sizeof data.szTip);
         const int length = static_cast<int>(strnlen(data.szTip, sizeof data.szTip));
         MultiByteToWideChar(ProgramCodePage, 0, data.szTip, length, native.szTip, static_cast<int>(sizeof data.szTip));
+        copyWide(native.szInfoTitle, data.szInfoTitle);
+        copyWide(native.szInfo, data.szInfo);
+        native.dwInfoFlags = data.dwInfoFlags;
         return Shell_NotifyIconW(message, &native) != FALSE;
     }
 

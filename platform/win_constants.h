@@ -66,6 +66,7 @@ inline constexpr std::uint32_t EsAutoHScroll = 0x0080;
 inline constexpr int SwHide = 0;
 inline constexpr int SwShowNormal = 1;
 inline constexpr int SwShow = 5;
+inline constexpr int SwMinimize = 6;
 inline constexpr int SwShowNa = 8;
 
 // System metrics.
@@ -98,6 +99,12 @@ inline constexpr std::uint32_t NifIcon = 0x2;
 inline constexpr std::uint32_t NifTip = 0x4;
 // The version-1 NOTIFYICONDATAW (64-character tip, no later fields) of this build.
 inline constexpr std::uint32_t NotifyIconDataV1Size = sizeof(void*) == 8 ? 168 : 152;
+// Balloons: the version-2 NOTIFYICONDATAW, the first that carries szInfo, its flag and
+// its warning icon, and the click on a balloon as the callback reports it (WM_USER + 5).
+inline constexpr std::uint32_t NotifyIconDataV2Size = sizeof(void*) == 8 ? 952 : 936;
+inline constexpr std::uint32_t NifInfo = 0x10;
+inline constexpr std::uint32_t NiifWarning = 0x2;
+inline constexpr std::uint32_t NinBalloonUserClick = 0x0405;
 
 // Menus.
 inline constexpr std::uint32_t MfString = 0x0000;

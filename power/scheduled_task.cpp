@@ -15,6 +15,8 @@ constexpr const char* MissingActionText = "任务目标没选择，请选择个�
 constexpr const char* MissingActionTitle = "任务目标不完整";
 constexpr const char* ArmedText = "恭喜！任务完成，等待执行\r\n如需更改点-取消任务-";
 constexpr const char* ArmedTitle = "任务执行成功";
+constexpr const char* AnnouncementStart = "将于 ";
+constexpr const char* AnnouncementEnd = "。如需取消，请打开主界面点“取消任务”。";
 constexpr int TaskPeriodMs = 1000;
 constexpr int StoppedPeriod = 0;
 
@@ -102,9 +104,26 @@ int timeOfDay(const LocalTime& time) {
 // Seconds from `from` forward to `to` on the clock face of one day.
 int secondsForward(int from, int to) { return ((to - from) % SecondsPerDay + SecondsPerDay) % SecondsPerDay; }
 
+// "HH:MM:SS" of a time of day into `out` (9 bytes with the NUL).
+void formatClock(int time, char* out) {
+    constexpr int Ten = 10;
+    const int parts[] = {time / SecondsPerHour, time / SecondsPerMinute % MinutesPerHour, time % SecondsPerMinute};
+    for (const int part : parts) {
+        *out++ = static_cast<char>('0' + part / Ten);
+        *out++ = static_cast<char>('0' + part % Ten);
+        *out++ = ':';
+    }
+    *--out = '\0';
+}
+
 }  // namespace
 
-bool advanceTaskClock(TaskClock& clock, int now, std::optional<int> target) {
+TaskTick advanceTaskClock(TaskClock& clock, int now, std::optional<int> target, int action) {
+    if (target != clock.target || action != clock.action) {
+        clock.target = target;
+        clock.action = action;
+        clock.announced = false;
+    }
     const int sincePrevious = clock.ticked ? secondsForward(clock.previousTick, now) : SecondsPerDay;
     bool fires = false;
     if (target.has_value()) {
@@ -119,7 +138,16 @@ bool advanceTaskClock(TaskClock& clock, int now, std::optional<int> target) {
     }
     clock.ticked = true;
     clock.previousTick = now;
-    return fires;
+    if (fires) {
+        clock.announced = false;
+        return TaskTick::Fire;
+    }
+    if (!target.has_value() || clock.announced) {
+        return TaskTick::Wait;
+    }
+    const int ahead = secondsForward(now, *target);
+    clock.announced = ahead >= 1 && ahead <= AnnounceSeconds;
+    return clock.announced ? TaskTick::Announce : TaskTick::Wait;
 }
 
 std::int32_t textToInteger(const char* text) {
@@ -152,8 +180,8 @@ Text integerToText(std::int64_t value) {
     return text;
 }
 
-ScheduledTask::ScheduledTask(Platform& platform, const TaskControls& controls)
-    : platform_(platform), controls_(controls), timer_{controls.timer, 0} {}
+ScheduledTask::ScheduledTask(Platform& platform, const TaskControls& controls, TaskAnnouncer& announcer)
+    : platform_(platform), controls_(controls), announcer_(announcer), timer_{controls.timer, 0} {}
 
 void ScheduledTask::onSpinnerAdjusted(TimeField field, int direction) {
     const auto index = static_cast<std::size_t>(field);
@@ -179,7 +207,7 @@ void ScheduledTask::onButtonClicked() {
         showMessageBox(platform_, MissingTimeText, MissingTimeTitle, win::MbIconInformation);
         return;
     }
-    if (!anyActionChosen()) {
+    if (checkedAction() == ActionCount) {
         showMessageBox(platform_, MissingActionText, MissingActionTitle, win::MbIconInformation);
         return;
     }
@@ -192,10 +220,28 @@ void ScheduledTask::onButtonClicked() {
 
 void ScheduledTask::onTimerTick() {
     const int now = timeOfDay(platform_.getLocalTime());
-    if (advanceTaskClock(clock_, now, targetTimeOfDay())) {
+    const std::optional<int> target = targetTimeOfDay();
+    const std::size_t action = checkedAction();
+    switch (advanceTaskClock(clock_, now, target, static_cast<int>(action))) {
+    case TaskTick::Fire: {
         // The worker runs at once; its handle is not needed afterwards.
         const OwnedKernelObject worker(platform_, platform_.createThread(runWorker, this));
+        break;
     }
+    case TaskTick::Announce:
+        if (action < ActionCount) {
+            announce(*target, WorkerRows[action].message);
+        }
+        break;
+    case TaskTick::Wait: break;
+    }
+}
+
+// The coming action, named as its worker's box names it once it is carried out.
+void ScheduledTask::announce(int target, const char* word) {
+    char clock[9] = {};
+    formatClock(target, clock);
+    announcer_.announce(concatTexts({AnnouncementStart, clock, " ", word, AnnouncementEnd}).get());
 }
 
 // The body of a task worker: carries out the checked action and names it, or reports
@@ -240,13 +286,12 @@ bool ScheduledTask::anyTimeFieldEmpty() {
     return false;
 }
 
-bool ScheduledTask::anyActionChosen() {
-    for (const Hwnd radio : controls_.radios) {
-        if (readChecked(platform_, radio)) {
-            return true;
-        }
+std::size_t ScheduledTask::checkedAction() {
+    std::size_t action = 0;
+    while (action < ActionCount && !readChecked(platform_, controls_.radios[action])) {
+        ++action;
     }
-    return false;
+    return action;
 }
 
 void ScheduledTask::setPeriod(int period) { writePeriod(platform_, timer_, period); }

@@ -23,20 +23,44 @@ inline constexpr int SecondsPerDay = 24 * 60 * 60;
 // sleep, a clock change) is not made up for late.
 inline constexpr int CatchUpSeconds = 5;
 
-// What the armed task remembers between ticks: the time of day of its previous tick.
+// A coming action is announced once when at most this many seconds are left.
+inline constexpr int AnnounceSeconds = 60;
+
+// What the armed task remembers between ticks: the time of day of its previous tick,
+// and what the fields and radio buttons named then and whether that was announced.
 // Cleared whenever the task is armed or disarmed.
 struct TaskClock {
     bool ticked = false;
     int previousTick = 0;
+    std::optional<int> target;
+    int action = -1;
+    bool announced = false;
 };
 
+enum class TaskTick { Wait, Announce, Fire };
+
 // The tick decision. `now` is the time of day of this tick, `target` that of the fields
-// (none when they name no time of day). Fires when the target is `now`, or lies after
-// the previous tick and not after `now` with that tick at most CatchUpSeconds back.
-// Each occurrence of the target fires once: a second tick within the same second does
-// not fire again, and the first tick after arming fires only on an exact match.
-// Remembers `now` as the previous tick.
-bool advanceTaskClock(TaskClock& clock, int now, std::optional<int> target);
+// (none when they name no time of day), `action` the radio button checked.
+// Fires when the target is `now`, or lies after the previous tick and not after `now`
+// with that tick at most CatchUpSeconds back. Each occurrence of the target fires once:
+// a second tick within the same second does not fire again, and the first tick after
+// arming fires only on an exact match. Otherwise announces when the target is 1 to
+// AnnounceSeconds ahead, on the first such tick since arming, since the last firing or
+// since the target or the action changed. Remembers `now` as the previous tick.
+TaskTick advanceTaskClock(TaskClock& clock, int now, std::optional<int> target, int action);
+
+// Where the armed task's announcement of its coming action goes. Called on the GUI
+// thread; it must not wait for the user.
+class TaskAnnouncer {
+public:
+    virtual ~TaskAnnouncer() = default;
+    virtual void announce(const char* text) = 0;
+
+protected:
+    TaskAnnouncer() = default;
+    TaskAnnouncer(const TaskAnnouncer&) = default;
+    TaskAnnouncer& operator=(const TaskAnnouncer&) = default;
+};
 
 // Full-width forms folded to ASCII, then a C-style decimal parse with 32-bit wrap-around.
 std::int32_t textToInteger(const char* text);
@@ -63,7 +87,7 @@ struct TaskControls {
 
 class ScheduledTask {
 public:
-    ScheduledTask(Platform& platform, const TaskControls& controls);
+    ScheduledTask(Platform& platform, const TaskControls& controls, TaskAnnouncer& announcer);
     ScheduledTask(const ScheduledTask&) = delete;
     ScheduledTask& operator=(const ScheduledTask&) = delete;
 
@@ -74,14 +98,17 @@ public:
 
 private:
     static void runWorker(void* context);
+    void announce(int target, const char* word);
     std::optional<int> targetTimeOfDay();
     bool anyTimeFieldEmpty();
-    bool anyActionChosen();
+    // The first radio button checked, ActionCount when none is.
+    std::size_t checkedAction();
     void setPeriod(int period);
     void setCaption(const char* caption);
 
     Platform& platform_;
     TaskControls controls_;
+    TaskAnnouncer& announcer_;
     Timer timer_;
     TaskClock clock_;
 };

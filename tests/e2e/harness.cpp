@@ -400,6 +400,27 @@ bool windowIconsReadableFromOutside() {
     return known == 1;
 }
 
+// ---------------------------------------------------------------- balloons
+
+std::vector<std::string> shownBalloonTexts() {
+    constexpr LONG_PTR kBalloonStyle = 0x40;  // TTS_BALLOON
+    std::vector<std::string> texts;
+    for (HWND w : topLevelWindows(0, true)) {
+        if (sameClass(className(w), "tooltips_class32") && (windowStyle(w) & kBalloonStyle) != 0)
+            texts.push_back(windowText(w));
+    }
+    return texts;
+}
+
+bool waitForBalloon(const std::string& text, DWORD timeoutMs) {
+    return waitUntil(
+        [&] {
+            const std::vector<std::string> texts = shownBalloonTexts();
+            return std::find(texts.begin(), texts.end(), text) != texts.end();
+        },
+        timeoutMs, 100);
+}
+
 // ---------------------------------------------------------------- message boxes
 
 HWND waitForMessageBox(const std::string& title, DWORD pid, DWORD timeoutMs,

@@ -144,6 +144,14 @@ HWND waitForWindow(const std::string& title, DWORD pid, DWORD timeoutMs, const c
 // with target_app.exe, which sets both icons.
 bool windowIconsReadableFromOutside();
 
+// ---------------------------------------------------------------- balloons
+// The texts of the tray balloons shown now: visible top-level tooltips_class32 windows
+// with TTS_BALLOON, which the shell's tray makes (under Wine, explorer's stand-alone
+// tray, 1 to 2 s after the request). WM_GETTEXT gives a balloon's text.
+std::vector<std::string> shownBalloonTexts();
+// Waits for a balloon with exactly that text.
+bool waitForBalloon(const std::string& text, DWORD timeoutMs);
+
 // ---------------------------------------------------------------- message boxes
 // A message box is a "#32770" dialog; its text is the static control 0xFFFF.
 HWND waitForMessageBox(const std::string& title, DWORD pid, DWORD timeoutMs,

@@ -23,8 +23,11 @@ const std::string kShowCaption = "显示窗口";
 const std::string kHiddenReport = "成功隐藏了";
 const std::string kTargetTitle = "Tavik Hide Target";
 const std::string kFocusTitle = "Tavik Focus Holder";
+const std::string kAltZTaken = "热键 Alt+Z 已被其他程序占用，请用按钮或托盘菜单隐藏窗口。";
 
 constexpr DWORD kSettleMs = 3000;
+// A balloon shows 1 to 2 s after the program asks for it.
+constexpr DWORD kBalloonTimeoutMs = 5000;
 constexpr UINT kHideMenuCommand = 20003;
 constexpr UINT kShowMenuCommand = 20004;
 constexpr UINT kExitMenuCommand = 20012;
@@ -408,7 +411,8 @@ TEST_F(HideE2e, HotkeysWorkWhileAnotherProgramHasTheFocusAndWhileTheWindowIsHidd
     EXPECT_FALSE(messageBoxOpen());
 }
 
-TEST_F(HideE2e, AltZHeldByAnotherProgramLeavesAltXWorkingAndNothingIsReported) {
+// The program names the taken hotkey once, in a balloon on its tray icon (never a box).
+TEST_F(HideE2e, AltZHeldByAnotherProgramLeavesAltXWorkingAndABalloonSaysSo) {
     constexpr int kDriverHotkeyId = 1;
     ASSERT_TRUE(RegisterHotKey(nullptr, kDriverHotkeyId, MOD_ALT, 'Z')) << "error " << GetLastError();
     struct Unregister {
@@ -420,8 +424,9 @@ TEST_F(HideE2e, AltZHeldByAnotherProgramLeavesAltXWorkingAndNothingIsReported) {
     ASSERT_NE(target, nullptr);
     ASSERT_NE(focus, nullptr);
     startTavik();
-    Sleep(500);
-    EXPECT_FALSE(messageBoxOpen()) << "the failed registration was reported";
+    EXPECT_TRUE(waitForBalloon(kAltZTaken, kBalloonTimeoutMs))
+        << "balloons shown: " << testing::PrintToString(shownBalloonTexts());
+    EXPECT_FALSE(messageBoxOpen()) << "the failed registration was reported in a box";
     setTitleBoxText(kTargetTitle);
 
     ASSERT_TRUE(bringToFront(focus));

@@ -5,6 +5,7 @@
 // arguments; every case that can make such a request skips itself anywhere else.
 #include <windows.h>
 
+#include <algorithm>
 #include <list>
 #include <optional>
 #include <string>
@@ -87,6 +88,12 @@ bool clickArrow(HWND spinner, bool upper) {
            PostMessageA(spinner, WM_LBUTTONUP, 0, MAKELPARAM(x, y)) != 0;
 }
 
+// A field's value as two digits, as the announcement writes it.
+std::string twoDigits(const std::string& field) {
+    const int value = std::stoi(field);
+    return std::string(1, static_cast<char>('0' + value / 10)) + static_cast<char>('0' + value % 10);
+}
+
 bool waitForText(HWND control, const std::string& text) {
     return waitUntil([&] { return windowText(control) == text; }, kChangeTimeoutMs);
 }
@@ -107,6 +114,12 @@ bool anyBoxOpen(DWORD pid) {
             return true;
     return false;
 }
+
+struct TaskAction {
+    std::size_t radio;  // position of the radio button in the group
+    const char* message;
+    std::vector<std::string> requests;
+};
 
 // A running tavik.exe and the controls of its task group. Every case starts with no
 // marker and ends the copy it started (by handle) and removes the marker.
@@ -198,6 +211,29 @@ protected:
         if (!powerCasesAllowed())
             GTEST_SKIP() << "power requests would reach the real system: not under Wine with the stand-in wineboot";
         TaskTest::SetUp();
+    }
+
+    // The armed task fires within `timeoutMs`, once: the action's box and request, the
+    // main window usable while the box is open and the task still armed (and disarmed
+    // by a click then).
+    void expectFiresOnce(const TaskAction& action, std::size_t requestsBefore, DWORD timeoutMs) {
+        HWND box = waitForMessageBox(kDefaultTitle, pid(), timeoutMs);
+        ASSERT_NE(box, nullptr) << "the task did not fire";
+        EXPECT_EQ(messageBoxText(box), action.message);
+        EXPECT_EQ(messageBoxButtons(box), std::vector<int>{IDOK});
+
+        Sleep(kAfterFiringMs);
+        EXPECT_EQ(openBoxes(kDefaultTitle, pid()), 1U) << "the task fired more than once";
+        EXPECT_EQ(powerRequests(requestsBefore), action.requests);
+        EXPECT_EQ(windowText(button_), kArmedCaption);
+        EXPECT_TRUE(IsWindowEnabled(main_)) << "the worker's box disables the main window";
+        // Disarming while the worker's box is open: the main window answers the click.
+        ASSERT_TRUE(postClick(button_));
+        EXPECT_TRUE(waitForText(button_, kIdleCaption)) << windowText(button_);
+
+        ASSERT_TRUE(answerMessageBox(box, IDOK));
+        ASSERT_TRUE(waitUntil([&] { return !anyBoxOpen(pid()); }, kBoxTimeoutMs));
+        EXPECT_TRUE(app_.running());
     }
 };
 
@@ -294,12 +330,6 @@ TEST_F(PowerTest, EachQuickCommandAnsweredNoRequestsNothing) {
 
 // ------------------------------------------------------------------ the scheduled task
 
-struct TaskAction {
-    std::size_t radio;  // position of the radio button in the group
-    const char* message;
-    std::vector<std::string> requests;
-};
-
 const TaskAction kTaskActions[] = {
     {0, "关机", {kPowerOffRequest}},
     {1, "重启", {kRebootRequest}},
@@ -320,25 +350,7 @@ TEST_P(ScheduledTaskTest, FiresOnceWithTheCheckedActionAndItsMessage) {
     ASSERT_NO_FATAL_FAILURE(arm());
     EXPECT_TRUE(powerRequests(before).empty()) << "fired before its time";
 
-    HWND box = waitForMessageBox(kDefaultTitle, pid(), (kLeadSeconds + 5) * 1000);
-    ASSERT_NE(box, nullptr) << "the task did not fire";
-    EXPECT_EQ(messageBoxText(box), action.message);
-    EXPECT_EQ(messageBoxButtons(box), std::vector<int>{IDOK});
-
-    // The worker's box leaves the main window usable, and the task stays armed and
-    // does not fire again.
-    Sleep(kAfterFiringMs);
-    EXPECT_EQ(openBoxes(kDefaultTitle, pid()), 1U) << "the task fired more than once";
-    EXPECT_EQ(powerRequests(before), action.requests);
-    EXPECT_EQ(windowText(button_), kArmedCaption);
-    EXPECT_TRUE(IsWindowEnabled(main_)) << "the worker's box disables the main window";
-    // Disarming while the worker's box is open: the main window answers the click.
-    ASSERT_TRUE(postClick(button_));
-    EXPECT_TRUE(waitForText(button_, kIdleCaption)) << windowText(button_);
-
-    ASSERT_TRUE(answerMessageBox(box, IDOK));
-    ASSERT_TRUE(waitUntil([&] { return !anyBoxOpen(pid()); }, kBoxTimeoutMs));
-    EXPECT_TRUE(app_.running());
+    ASSERT_NO_FATAL_FAILURE(expectFiresOnce(action, before, (kLeadSeconds + 5) * 1000));
 }
 
 std::string actionName(const testing::TestParamInfo<TaskAction>& info) {
@@ -347,6 +359,45 @@ std::string actionName(const testing::TestParamInfo<TaskAction>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachAction, ScheduledTaskTest, testing::ValuesIn(kTaskActions), actionName);
+
+// A balloon on the tray icon announces the action a minute before it; the firing
+// that follows is the one above. Armed a little over a minute ahead, the task says
+// nothing at first.
+TEST_F(PowerTest, AMinuteBeforeTheActionABalloonAnnouncesItAndTheFiringFollowsUnchanged) {
+    constexpr int kAhead = 64;
+    const TaskAction& restart = kTaskActions[1];
+    ASSERT_NO_FATAL_FAILURE(choose(radios_[restart.radio]));
+    ASSERT_NO_FATAL_FAILURE(setTimeAhead(kAhead));
+    const std::string announcement = "将于 " + twoDigits(windowText(hour_)) + ":" + twoDigits(windowText(minute_)) +
+                                     ":" + twoDigits(windowText(second_)) +
+                                     " 重启。如需取消，请打开主界面点“取消任务”。";
+    const int target =
+        std::stoi(windowText(hour_)) * 3600 + std::stoi(windowText(minute_)) * 60 + std::stoi(windowText(second_));
+    const std::size_t before = powerRequestsSize();
+    ASSERT_NO_FATAL_FAILURE(arm());
+
+    int announcedAhead = -1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<std::string> shown = shownBalloonTexts();
+            if (std::find(shown.begin(), shown.end(), announcement) == shown.end())
+                return false;
+            SYSTEMTIME now{};
+            GetLocalTime(&now);
+            announcedAhead =
+                (target - (now.wHour * 3600 + now.wMinute * 60 + now.wSecond) + kSecondsPerDay) % kSecondsPerDay;
+            return true;
+        },
+        kAhead * 1000, 100))
+        << "no announcement; balloons shown: " << testing::PrintToString(shownBalloonTexts());
+    // Asked for with 58 to 60 s to go; the tray shows it 1 to 2 s later.
+    EXPECT_GE(announcedAhead, 55);
+    EXPECT_LE(announcedAhead, 60);
+    EXPECT_TRUE(powerRequests(before).empty()) << "fired before its time";
+    EXPECT_FALSE(anyBoxOpen(pid())) << "the announcement waits for the user";
+
+    ASSERT_NO_FATAL_FAILURE(expectFiresOnce(restart, before, (announcedAhead + 5) * 1000));
+}
 
 TEST_F(PowerTest, ClickingTheArmedTaskDisarmsItWithoutABox) {
     SYSTEMTIME now{};

@@ -44,6 +44,8 @@ constexpr int kTrayIconSize = 20;
 constexpr int kMenuOffset = 3;  // the pop-up's corner lies this far right of and below the cursor
 
 constexpr DWORD kBoxTimeoutMs = 5000;
+// A balloon shows 1 to 2 s after the program asks for it.
+constexpr DWORD kBalloonTimeoutMs = 5000;
 // How long a click that must change nothing is given to change something.
 constexpr DWORD kQuietMs = 800;
 // Pause after moving onto the icon and between pressing and releasing.
@@ -543,6 +545,9 @@ TEST_F(TrayTest, ACopyTurnedAwayShowsItsOwnIconDuringItsWarningAndRemovesIt) {
     ASSERT_NE(warning, nullptr) << "the second copy was not turned away";
     ASSERT_TRUE(waitForIconCount(2)) << "the second copy shows no icon during its warning";
     EXPECT_EQ(hoverTooltip(trayIcons().back(), kStartTip), kStartTip);
+    // The first copy holds both hotkeys and the second is turned away: neither says a word.
+    EXPECT_FALSE(waitUntil([] { return !shownBalloonTexts().empty(); }, kBalloonTimeoutMs))
+        << testing::PrintToString(shownBalloonTexts());
 
     ASSERT_TRUE(answerMessageBox(warning, IDOK));
     const std::optional<DWORD> code = second.waitExit(10000);

@@ -515,13 +515,29 @@ std::int16_t FakePlatform::getKeyState(int virtualKey) {
     return down ? Down : 0;
 }
 
+namespace {
+
+// A balloon's title, text and icon, after the other fields; nothing for other calls.
+std::string balloonFields(const NotifyIconData& data) {
+    if ((data.uFlags & win::NifInfo) == 0) {
+        return "";
+    }
+    return ", " + std::string(data.szInfoTitle, strnlen(data.szInfoTitle, sizeof data.szInfoTitle)) + ", " +
+           std::string(data.szInfo, strnlen(data.szInfo, sizeof data.szInfo)) + ", " + hex(data.dwInfoFlags);
+}
+
+}  // namespace
+
 bool FakePlatform::shellNotifyIcon(std::uint32_t message, const NotifyIconData& data) {
     static const char* const names[] = {"NIM_ADD", "NIM_MODIFY", "NIM_DELETE"};
     const std::string name = message <= win::NimDelete ? names[message] : hex(message);
     const std::string tip(data.szTip, strnlen(data.szTip, sizeof data.szTip));
     record("Shell_NotifyIconA(" + name + ", " + std::to_string(data.cbSize) + ", " + show(data.hWnd) + ", " +
            std::to_string(data.uID) + ", " + hex(data.uFlags) + ", " + hex(data.uCallbackMessage) + ", " +
-           show(data.hIcon) + ", " + tip + ")");
+           show(data.hIcon) + ", " + tip + balloonFields(data) + ")");
+    if (refusedNotifyMessages.count(message) != 0) {
+        return false;
+    }
     const std::pair<std::uintptr_t, std::uint32_t> key{static_cast<std::uintptr_t>(data.hWnd), data.uID};
     if (message == win::NimAdd) {
         notifyIcons_.insert(key);

@@ -115,6 +115,8 @@ public:
     bool iconFromResourceExFails = false;
     bool iconFromResourceFails = false;
     std::set<std::pair<std::uint32_t, std::uint32_t>> takenHotkeys;  // (modifiers, key)
+    // Shell_NotifyIcon messages (NIM_ADD ...) the shell refuses, as a busy or missing taskbar does.
+    std::set<std::uint32_t> refusedNotifyMessages;
     std::uint32_t lastError = 0;
     std::uintptr_t capture = 0;
     // The left button as GetKeyState reports it; what the pump handles from the queue.

@@ -96,6 +96,12 @@ TEST(IntegerToText, WritesPlainDecimal) {
 enum class Control { 编辑框_时, 编辑框_分, 编辑框_秒, 单选框1, 单选框2, 单选框3, 单选框4, 按钮1, 任务时钟 };
 constexpr std::uintptr_t MinuteFieldId = 111;
 
+// The announcements the task made, in order.
+struct RecordingAnnouncer : TaskAnnouncer {
+    void announce(const char* text) override { texts.emplace_back(text); }
+    Calls texts;
+};
+
 class TaskWindow : public ::testing::Test {
 protected:
     Hwnd add(const char* className, const char* text, std::uintptr_t id, bool checked = false) {
@@ -145,6 +151,7 @@ protected:
     }
 
     FakePlatform fake;
+    RecordingAnnouncer announcer;
     const std::array<Hwnd, 9> handles{{
         add("EDIT", "22", 108),
         add("EDIT", "30", MinuteFieldId),
@@ -156,11 +163,13 @@ protected:
         add("BUTTON", TaskIdleCaption, 117),
         add("TavikTimer", "", 122),
     }};
-    ScheduledTask task{fake, TaskControls{{EditControl{handles[0], 108}, EditControl{handles[1], MinuteFieldId},
-                                           EditControl{handles[2], 114}},
-                                          {handles[3], handles[4], handles[5], handles[6]},
-                                          handles[7],
-                                          handles[8]}};
+    ScheduledTask task{fake,
+                       TaskControls{{EditControl{handles[0], 108}, EditControl{handles[1], MinuteFieldId},
+                                     EditControl{handles[2], 114}},
+                                    {handles[3], handles[4], handles[5], handles[6]},
+                                    handles[7],
+                                    handles[8]},
+                       announcer};
 };
 
 // ------------------------------------------------------------------ spinners
@@ -428,6 +437,64 @@ TEST_F(TaskWindow, ATickAfterTheTargetCatchesUpOnlyWhileTheTaskRuns) {
     EXPECT_EQ(fake.pendingThreads(), 0U);
 }
 
+TEST_F(TaskWindow, AMinuteBeforeFiringTheCheckedActionIsAnnouncedOnceAndTheFiringIsUnchanged) {
+    const struct {
+        Control radio;
+        const char* text;
+    } cases[] = {
+        {Control::单选框1, "将于 08:05:09 关机。如需取消，请打开主界面点“取消任务”。"},
+        {Control::单选框2, "将于 08:05:09 重启。如需取消，请打开主界面点“取消任务”。"},
+        {Control::单选框3, "将于 08:05:09 注销。如需取消，请打开主界面点“取消任务”。"},
+        {Control::单选框4, "将于 08:05:09 休眠。如需取消，请打开主界面点“取消任务”。"},
+    };
+    setText(Control::编辑框_时, "8");
+    setText(Control::编辑框_分, "05");
+    setText(Control::编辑框_秒, "９");
+    for (const auto& c : cases) {
+        checkOnly(c.radio);
+        arm();
+        announcer.texts.clear();
+        setTime(8, 4, 8);  // 61 s ahead
+        tick();
+        EXPECT_TRUE(announcer.texts.empty());
+        for (int second = 9; second <= 59; ++second) {
+            setTime(8, 4, second);
+            tick();
+        }
+        EXPECT_EQ(announcer.texts, Calls{c.text});
+        EXPECT_TRUE(fake.callsNamed("MessageBoxA").empty()) << "an announcement never waits for the user";
+        setTime(8, 5, 9);
+        tick();
+        EXPECT_EQ(fake.pendingThreads(), 1U);
+        EXPECT_EQ(announcer.texts.size(), 1U);
+        fake.runPendingThreads();
+        click();
+    }
+}
+
+TEST_F(TaskWindow, ANewRadioButtonNewFieldsOrArmingAgainAreAnnouncedAgain) {
+    arm();
+    setTime(22, 29, 30);
+    tick();
+    tick();
+    ASSERT_EQ(announcer.texts.size(), 1U);
+    checkOnly(Control::单选框2);
+    tick();
+    ASSERT_EQ(announcer.texts.size(), 2U);
+    EXPECT_EQ(announcer.texts[1], "将于 22:30:00 重启。如需取消，请打开主界面点“取消任务”。");
+    setText(Control::编辑框_秒, "10");
+    tick();
+    ASSERT_EQ(announcer.texts.size(), 3U);
+    EXPECT_EQ(announcer.texts[2], "将于 22:30:10 重启。如需取消，请打开主界面点“取消任务”。");
+    setText(Control::编辑框_秒, "010");  // the same time of day
+    tick();
+    EXPECT_EQ(announcer.texts.size(), 3U);
+    click();
+    arm();
+    tick();
+    EXPECT_EQ(announcer.texts.size(), 4U);
+}
+
 TEST_F(TaskWindow, AWorkerThatCannotStartIsNotReportedAndTheTaskStaysArmed) {
     arm();
     setTime(22, 30, 0);
@@ -444,47 +511,90 @@ TEST_F(TaskWindow, AWorkerThatCannotStartIsNotReportedAndTheTaskStaysArmed) {
 constexpr int Target = 22 * 3600 + 30 * 60;
 constexpr int LastSecond = SecondsPerDay - 1;
 
-// Ticks at the given times of day; returns the positions of the ticks that fired.
-std::vector<std::size_t> firings(const std::vector<int>& ticks, std::optional<int> target) {
+using Ticks = std::vector<std::size_t>;
+
+// The positions of the ticks that fired and of those that announced.
+struct Outcome {
+    Ticks fired;
+    Ticks announced;
+};
+
+// Ticks at the given times of day, with one target and action throughout.
+Outcome outcomes(const std::vector<int>& ticks, std::optional<int> target) {
     TaskClock task;
-    std::vector<std::size_t> fired;
+    Outcome outcome;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        if (advanceTaskClock(task, ticks[i], target)) {
-            fired.push_back(i);
+        switch (advanceTaskClock(task, ticks[i], target, 0)) {
+        case TaskTick::Fire: outcome.fired.push_back(i); break;
+        case TaskTick::Announce: outcome.announced.push_back(i); break;
+        case TaskTick::Wait: break;
         }
     }
-    return fired;
+    return outcome;
 }
 
-TEST(TaskClock, FiresOnceForEachPassingOfTheTarget) {
-    using Fired = std::vector<std::size_t>;
+TEST(TaskClock, FiresOnceForEachPassingOfTheTargetAndAnnouncesItOnceWithinTheMinuteBefore) {
     struct Case {
         const char* name;
         std::vector<int> ticks;
         int target;
-        Fired fired;
+        Ticks fired;
+        Ticks announced;
     };
     const std::vector<Case> cases = {
-        {"exact", {Target - 1, Target, Target + 1}, Target, {1}},
-        {"skipped second", {Target - 1, Target + 1, Target + 2}, Target, {1}},
-        {"two ticks in the target second", {Target - 1, Target, Target, Target + 1}, Target, {1}},
-        {"first tick exact", {Target, Target + 1}, Target, {0}},
-        {"first tick after the target", {Target + 1, Target + 2}, Target, {}},
-        {"gap of 5 seconds", {Target - 1, Target + 4}, Target, {1}},
-        {"gap of 6 seconds", {Target - 1, Target + 5}, Target, {}},
-        {"gap of one hour", {Target - 2, Target + 3598, Target + 3599}, Target, {}},
-        {"gap ending on the target", {Target - 3600, Target}, Target, {1}},
-        {"clock set back", {Target + 3, Target - 2, Target - 1, Target + 1}, Target, {3}},
-        {"23:59:59 skipped", {LastSecond - 1, 0, 1}, LastSecond, {1}},
-        {"23:59:59 twice", {LastSecond - 1, LastSecond, LastSecond, 0}, LastSecond, {1}},
-        {"0:0:0 skipped", {LastSecond, 1, 2}, 0, {1}},
-        {"0:0:0 exact", {LastSecond - 1, LastSecond, 0, 0, 1}, 0, {2}},
-        {"next day", {Target, Target + 1, 0, Target - 1, Target + 1}, Target, {0, 4}},
+        {"exact", {Target - 1, Target, Target + 1}, Target, {1}, {0}},
+        {"skipped second", {Target - 1, Target + 1, Target + 2}, Target, {1}, {0}},
+        {"two ticks in the target second", {Target - 1, Target, Target, Target + 1}, Target, {1}, {0}},
+        {"first tick exact", {Target, Target + 1}, Target, {0}, {}},
+        {"first tick after the target", {Target + 1, Target + 2}, Target, {}, {}},
+        {"gap of 5 seconds", {Target - 1, Target + 4}, Target, {1}, {0}},
+        {"gap of 6 seconds", {Target - 1, Target + 5}, Target, {}, {0}},
+        {"gap of one hour", {Target - 2, Target + 3598, Target + 3599}, Target, {}, {0}},
+        {"gap ending on the target", {Target - 3600, Target}, Target, {1}, {}},
+        {"clock set back", {Target + 3, Target - 2, Target - 1, Target + 1}, Target, {3}, {1}},
+        {"23:59:59 skipped", {LastSecond - 1, 0, 1}, LastSecond, {1}, {0}},
+        {"23:59:59 twice", {LastSecond - 1, LastSecond, LastSecond, 0}, LastSecond, {1}, {0}},
+        {"0:0:0 skipped", {LastSecond, 1, 2}, 0, {1}, {0}},
+        {"0:0:0 exact", {LastSecond - 1, LastSecond, 0, 0, 1}, 0, {2}, {0}},
+        {"next day", {Target, Target + 1, 0, Target - 1, Target + 1}, Target, {0, 4}, {3}},
+        {"a minute before", {Target - 62, Target - 61, Target - 60, Target - 59, Target}, Target, {4}, {2}},
+        {"the sixtieth second skipped", {Target - 61, Target - 59, Target - 58}, Target, {}, {1}},
+        {"armed within the minute", {Target - 30, Target - 29}, Target, {}, {0}},
+        {"again after firing", {Target - 60, Target, Target - 60, Target}, Target, {1, 3}, {0, 2}},
+        {"clock set back after announcing", {Target - 60, Target - 120, Target - 60, Target}, Target, {3}, {0}},
+        {"midnight, from the day before", {LastSecond - 60, LastSecond - 59, 0}, 0, {2}, {1}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(firings(c.ticks, c.target), c.fired) << c.name;
+        const Outcome outcome = outcomes(c.ticks, c.target);
+        EXPECT_EQ(outcome.fired, c.fired) << c.name;
+        EXPECT_EQ(outcome.announced, c.announced) << c.name;
     }
-    EXPECT_EQ(firings({Target - 1, Target, Target + 1}, std::nullopt), Fired{}) << "no time of day";
+    const Outcome none = outcomes({Target - 60, Target - 1, Target, Target + 1}, std::nullopt);
+    EXPECT_TRUE(none.fired.empty() && none.announced.empty()) << "no time of day";
+}
+
+TEST(TaskClock, ANewTargetOrActionIsAnnouncedAgain) {
+    constexpr std::optional<int> None;
+    const struct {
+        int now;
+        std::optional<int> target;
+        int action;
+        TaskTick tick;
+    } ticks[] = {
+        {Target - 60, Target, 0, TaskTick::Announce},
+        {Target - 59, Target, 0, TaskTick::Wait},
+        {Target - 58, Target, 1, TaskTick::Announce},       // another radio button
+        {Target - 57, Target - 10, 1, TaskTick::Announce},  // other fields
+        {Target - 56, Target - 10, 1, TaskTick::Wait},
+        {Target - 55, None, 1, TaskTick::Wait},  // fields naming no time of day
+        {Target - 54, Target - 10, 1, TaskTick::Announce},
+        {Target - 53, Target - 53, 1, TaskTick::Fire},  // a target now due fires, unannounced
+        {Target - 52, Target - 53, 1, TaskTick::Wait},
+    };
+    TaskClock task;
+    for (const auto& t : ticks) {
+        EXPECT_EQ(advanceTaskClock(task, t.now, t.target, t.action), t.tick) << Target - t.now << " s before";
+    }
 }
 
 // Tick intervals that wander as SetTimer's do: 985 to 1030 ms, from a fixed-seed
@@ -507,11 +617,14 @@ private:
 // Each simulated day runs the armed task's ticks without a break through two stretches
 // of the clock, one around 22:30:00 and one across midnight; between the stretches no
 // target is due, and the clock skips ahead to the next one at a random point of its
-// first second, so every day meets the targets with a new phase of the ticks.
-TEST(TaskClock, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayInItsSecond) {
+// first second, so every day meets the targets with a new phase of the ticks. Each
+// stretch begins more than 62 s before the targets in it, so every firing is announced.
+TEST(TaskClock, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayInItsSecondAnnouncedAMinuteBefore) {
     constexpr std::int64_t Days = 10000;
     constexpr std::int64_t MsPerSecond = 1000;
-    constexpr std::int64_t Margin = 60;
+    constexpr std::int64_t Margin = 70;
+    constexpr std::int64_t AnnouncedFromMs = 58 * MsPerSecond;  // time left at the announcement
+    constexpr std::int64_t AnnouncedToMs = 60 * MsPerSecond;
     struct Stretch {
         std::int64_t from;  // seconds from the start of a day
         std::int64_t to;
@@ -522,6 +635,9 @@ TEST(TaskClock, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayInItsSe
     std::array<TaskClock, targets.size()> tasks{};
     std::array<std::int64_t, targets.size()> fired{};
     std::array<std::int64_t, targets.size()> wrong{};
+    // Announcements since the last firing, and those made out of their time.
+    std::array<std::int64_t, targets.size()> announced{};
+    std::array<std::int64_t, targets.size()> wrongAnnouncements{};
     std::int64_t secondsWithoutTick = 0;
     std::int64_t secondsWithTwoTicks = 0;
 
@@ -543,9 +659,19 @@ TEST(TaskClock, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayInItsSe
                     // Due: the first tick at or after the start of the target second.
                     const std::int64_t occurrence = second - (now - targets[i] + SecondsPerDay) % SecondsPerDay;
                     const bool due = !first && previousSecond < occurrence;
-                    const bool fires = advanceTaskClock(tasks[i], now, targets[i]);
+                    const TaskTick tick = advanceTaskClock(tasks[i], now, targets[i], 0);
+                    const bool fires = tick == TaskTick::Fire;
                     fired[i] += fires ? 1 : 0;
                     wrong[i] += fires == due ? 0 : 1;
+                    if (fires) {
+                        wrongAnnouncements[i] += announced[i] == 1 ? 0 : 1;
+                        announced[i] = 0;
+                    } else if (tick == TaskTick::Announce) {
+                        const std::int64_t next = second + (targets[i] - now + SecondsPerDay) % SecondsPerDay;
+                        const std::int64_t leftMs = next * MsPerSecond - ms;
+                        wrongAnnouncements[i] += leftMs >= AnnouncedFromMs && leftMs <= AnnouncedToMs ? 0 : 1;
+                        ++announced[i];
+                    }
                 }
                 previousSecond = second;
             }
@@ -557,6 +683,8 @@ TEST(TaskClock, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayInItsSe
     for (std::size_t i = 0; i < targets.size(); ++i) {
         EXPECT_EQ(fired[i], Days) << "target " << targets[i];
         EXPECT_EQ(wrong[i], 0) << "ticks that fired wrongly or not when due, target " << targets[i];
+        EXPECT_EQ(wrongAnnouncements[i], 0)
+            << "firings not announced once, or announced out of time, target " << targets[i];
     }
 }
 

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/program.h"
 #include "common/images.h"
+#include "hide/hide_show.h"
 #include "byte_writer.h"
 #include "fake_platform.h"
 #include "ico_bytes.h"
@@ -253,9 +255,25 @@ TEST(TrayEvents, MouseMessagesMapToTheirEvents) {
         {win::WmMButtonDown, None},
         {win::WmMButtonUp, None},
         {win::WmRButtonUp + 1, None},  // WM_RBUTTONDBLCLK
+        {win::NinBalloonUserClick, TrayEvent::BalloonClick},
+        {win::NinBalloonUserClick - 1, None},  // NIN_BALLOONSHOW
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trayEventFor(static_cast<std::intptr_t>(c.message)), c.event) << hex(c.message);
+    }
+}
+
+TEST_F(Tray, AClickOnABalloonShowsTheWindowAsTheMainViewEntryDoes) {
+    for (const std::uint32_t id : {0U, MainViewCommand}) {
+        setWindowVisible(fake, window, false);
+        fake.clearCalls();
+        if (id == 0) {
+            notify(win::NinBalloonUserClick);
+        } else {
+            command(id);
+        }
+        EXPECT_EQ(fake.calls(), std::vector<std::string>{"ShowWindow(" + show(window) + ", 5)"}) << id;
+        EXPECT_TRUE(visible());
     }
 }
 
@@ -505,6 +523,214 @@ TEST(TaskbarCreated, AfterTheIconWasRemovedNothingIsAdded) {
     fake.clearCalls();
     app.onTaskbarCreated();
     EXPECT_TRUE(fake.calls().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Balloons.
+
+const std::string BalloonTitle = "Tavik小助手";
+const std::string HideHotkeyTaken = "热键 Alt+Z 已被其他程序占用，请用按钮或托盘菜单隐藏窗口。";
+const std::string ShowHotkeyTaken = "热键 Alt+X 已被其他程序占用，请用按钮或托盘菜单显示窗口。";
+const std::string BothHotkeysTaken = "热键 Alt+Z 和 Alt+X 已被其他程序占用，请用按钮或托盘菜单隐藏和显示窗口。";
+
+// The line the fake records for a balloon: a modification of its own size and flag.
+std::string balloon(Hwnd window, const std::string& text) {
+    return "Shell_NotifyIconA(NIM_MODIFY, " + std::to_string(win::NotifyIconDataV2Size) + ", " + show(window) +
+           ", 100, 0x10, 0x0, " + show(IconHandle::none) + ", , " + BalloonTitle + ", " + text + ", 0x2)";
+}
+
+TEST_F(SetTrayIcon, ABalloonCarriesItsOwnTitleAndUpTo255CharactersOfItsText) {
+    setTrayIcon(fake, tray, window, trayIconImage, "tip");
+    const std::string han = "汉";
+    std::string hans;
+    for (int i = 0; i < 300; ++i) {
+        hans += han;
+    }
+    const std::string ascii(300, 'a');
+    const struct {
+        std::string text;
+        std::string shownText;
+    } cases[] = {
+        {BothHotkeysTaken, BothHotkeysTaken},  // 87 bytes: not cut like a tooltip
+        {ascii.substr(0, 255), ascii.substr(0, 255)},
+        {ascii, ascii.substr(0, 255)},
+        {hans, hans.substr(0, 255 * han.size())},
+        {ascii.substr(0, 254) + hans, ascii.substr(0, 254) + han},  // never half a character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        fake.clearCalls();
+        showBalloon(fake, tray, window, BalloonKind::TaskAnnouncement, c.text.c_str());
+        EXPECT_EQ(fake.calls(), std::vector<std::string>{balloon(window, c.shownText)});
+    }
+}
+
+TEST(TakenHotkeys, ACopyThatRunsOnNamesTheHotkeysAnotherProgramHoldsInOneBalloon) {
+    const std::pair<std::uint32_t, std::uint32_t> altZ{win::ModAlt, VirtualKeyZ};
+    const std::pair<std::uint32_t, std::uint32_t> altX{win::ModAlt, VirtualKeyX};
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> taken;
+        bool turnedAway;
+        std::vector<std::string> balloonTexts;
+    } cases[] = {
+        {"both held", {}, false, {}},
+        {"Alt+Z taken", {altZ}, false, {HideHotkeyTaken}},
+        {"Alt+X taken", {altX}, false, {ShowHotkeyTaken}},
+        {"both taken", {altZ, altX}, false, {BothHotkeysTaken}},
+        {"turned away", {altZ, altX}, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fake;
+        fake.takenHotkeys.insert(c.taken.begin(), c.taken.end());
+        if (c.turnedAway) {
+            fake.files["C:\\WINDOWS\\KEMSY1"].openHandles = 1;  // held by the running copy
+        }
+        App app(fake);
+        EXPECT_EQ(exitCodeOf([&] { buildMainWindow(app); }).has_value(), c.turnedAway);
+        std::vector<std::string> balloons;
+        for (const std::string& text : c.balloonTexts) {
+            balloons.push_back(balloon(app.main.window, text));
+        }
+        std::vector<std::string> notified = fake.callsNamed("Shell_NotifyIconA");
+        notified.erase(
+            std::remove_if(notified.begin(), notified.end(),
+                           [](const std::string& call) { return call.find(", 0x10, ") == std::string::npos; }),
+            notified.end());
+        EXPECT_EQ(notified, balloons);
+        if (!balloons.empty()) {
+            // Once the guard has let this copy run.
+            EXPECT_LT(firstStartingWith(fake.calls(), "FindFirstFileA("), positionOf(fake.calls(), balloons[0]));
+        }
+        EXPECT_EQ(fake.callsNamed("MessageBoxA").size(), c.turnedAway ? 1U : 0U);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A shell that refuses the icon.
+
+class RefusingShell : public ::testing::Test {
+protected:
+    void start() {
+        fake.refusedNotifyMessages = {win::NimAdd, win::NimModify};
+        buildMainWindow(app);
+        window = app.main.window;
+    }
+    void tick() { app.onTimer(controlId(Control::时钟1), TimerId); }
+    std::vector<std::string> notified() const { return fake.callsNamed("Shell_NotifyIconA"); }
+
+    FakePlatform fake;
+    App app{fake};
+    Hwnd window = Hwnd::none;
+};
+
+TEST_F(RefusingShell, TheIconIsTriedAgainOnTicksWithAPauseDoublingUpToAMinute) {
+    start();
+    EXPECT_EQ(notified(), (std::vector<std::string>{shown(app.tray.held.get(), window, "NIM_ADD", StartTip),
+                                                    shown(app.tray.held.get(), window, "NIM_MODIFY", StartTip)}));
+    EXPECT_FALSE(app.tray.inPlace);
+    const std::size_t iconsAtStart = fake.liveIcons();
+    std::vector<int> triedAt;
+    for (int tick = 1; tick <= 250; ++tick) {
+        fake.clearCalls();
+        this->tick();
+        const std::vector<std::string> calls = notified();
+        if (!calls.empty()) {
+            triedAt.push_back(tick);
+            EXPECT_EQ(calls, (std::vector<std::string>{shown(app.tray.held.get(), window, "NIM_ADD", StartTip),
+                                                       shown(app.tray.held.get(), window, "NIM_MODIFY", StartTip)}));
+        }
+    }
+    EXPECT_EQ(triedAt, (std::vector<int>{1, 3, 7, 15, 31, 63, 123, 183, 243}));
+    EXPECT_EQ(fake.liveIcons(), iconsAtStart);
+
+    // The shell takes it at the next try, and from then on the ticks leave the icon alone.
+    fake.refusedNotifyMessages.clear();
+    for (int tick = 251; tick <= 400; ++tick) {
+        fake.clearCalls();
+        this->tick();
+        if (!notified().empty()) {
+            triedAt.push_back(tick);
+            EXPECT_EQ(notified(), std::vector<std::string>{shown(app.tray.held.get(), window, "NIM_ADD", StartTip)});
+        }
+    }
+    EXPECT_EQ(triedAt.back(), 303);
+    EXPECT_TRUE(app.tray.inPlace);
+    EXPECT_EQ(fake.liveNotifyIcons(), 1U);
+}
+
+TEST_F(RefusingShell, AnAddThatWentThroughIsTakenFromTheModificationAndTaskbarCreatedTriesAtOnce) {
+    start();
+    fake.refusedNotifyMessages = {win::NimAdd};
+    fake.clearCalls();
+    app.onTaskbarCreated();
+    EXPECT_EQ(notified(), (std::vector<std::string>{shown(app.tray.held.get(), window, "NIM_ADD", StartTip),
+                                                    shown(app.tray.held.get(), window, "NIM_MODIFY", StartTip)}));
+    EXPECT_TRUE(app.tray.inPlace);
+    fake.clearCalls();
+    for (int tick = 0; tick < 100; ++tick) {
+        this->tick();
+    }
+    EXPECT_TRUE(notified().empty());
+}
+
+TEST_F(RefusingShell, CloseAnsweredNoMinimisesWhileNoIconIsInPlaceAndTheTooltipFollowsTheIcon) {
+    start();
+    fake.clearCalls();
+    fake.sendMessage(window, win::WmClose, 0, 0);
+    EXPECT_TRUE(fake.isWindow(window));
+    EXPECT_EQ(fake.callsNamed("ShowWindow"), std::vector<std::string>{"ShowWindow(" + show(window) + ", 6)"});
+    EXPECT_EQ(std::string(app.tray.tip), TrayTip);
+
+    EXPECT_EQ(notified(), (std::vector<std::string>{shown(app.tray.held.get(), window, "NIM_ADD", TrayTip),
+                                                    shown(app.tray.held.get(), window, "NIM_MODIFY", TrayTip)}));
+
+    fake.refusedNotifyMessages.clear();
+    fake.clearCalls();
+    tick();
+    tick();  // the pause has doubled
+    EXPECT_EQ(notified(), std::vector<std::string>{shown(app.tray.held.get(), window, "NIM_ADD", TrayTip)});
+    EXPECT_TRUE(fake.callsNamed("ShowWindow").empty()) << "the minimised window stays as it is";
+
+    // With the icon in place, No hides to it again.
+    fake.clearCalls();
+    fake.sendMessage(window, win::WmClose, 0, 0);
+    EXPECT_EQ(fake.callsNamed("ShowWindow"), std::vector<std::string>{"ShowWindow(" + show(window) + ", 0)"});
+}
+
+TEST_F(RefusingShell, BalloonsWaitForTheIconTheLatestOfEachKind) {
+    fake.takenHotkeys.insert({win::ModAlt, VirtualKeyZ});
+    start();
+    app.announce("first");
+    app.announce("second");
+    EXPECT_EQ(notified().size(), 2U) << "only the refused add and modification";
+
+    fake.refusedNotifyMessages.clear();
+    fake.clearCalls();
+    tick();
+    EXPECT_EQ(notified(), (std::vector<std::string>{shown(app.tray.held.get(), window, "NIM_ADD", StartTip),
+                                                    balloon(window, HideHotkeyTaken), balloon(window, "second")}));
+    fake.clearCalls();
+    app.announce("third");
+    tick();
+    EXPECT_EQ(notified(), std::vector<std::string>{balloon(window, "third")});
+}
+
+TEST(TrayRemoved, AWaitingBalloonAndTheRetriesGoWithTheIcon) {
+    FakePlatform fake;
+    fake.refusedNotifyMessages = {win::NimAdd, win::NimModify};
+    App app(fake);
+    buildMainWindow(app);
+    app.announce("waiting");
+    setTrayIcon(fake, app.tray, app.main.window, ByteSet{}, nullptr);
+    fake.refusedNotifyMessages.clear();
+    fake.clearCalls();
+    for (int tick = 0; tick < 100; ++tick) {
+        app.onTimer(controlId(Control::时钟1), TimerId);
+        app.onTaskbarCreated();
+    }
+    EXPECT_TRUE(fake.callsNamed("Shell_NotifyIconA").empty());
 }
 
 }  // namespace
