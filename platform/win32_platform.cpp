@@ -667,6 +667,7 @@ public:
         return LocalTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
     }
     std::uint32_t getLastError() override { return GetLastError(); }
+    void sleep(std::uint32_t milliseconds) override { Sleep(milliseconds); }
 
     bool getVersionEx(OsVersionInfo& info) override {
         OSVERSIONINFOA native{};

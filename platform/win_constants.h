@@ -125,6 +125,7 @@ inline constexpr std::uint32_t FileAttributeArchive = 0x20;
 inline constexpr std::uint32_t FileAttributeNormal = 0x80;
 inline constexpr std::uint32_t InvalidFileAttributes = 0xFFFFFFFFU;
 inline constexpr std::uint32_t ErrorAccessDenied = 5;
+inline constexpr std::uint32_t ErrorSharingViolation = 32;
 // The current user's local application data folder (SHGetFolderPath).
 inline constexpr int CsidlLocalAppData = 0x001C;
 // With a folder: made when it does not exist yet.
