@@ -1,7 +1,7 @@
 #pragma once
 // The Windows constants the program passes through the platform layer, under names of
-// our own so that code outside platform/ compiles without <windows.h>. The Win32
-// implementation checks every value against the system headers at compile time.
+// our own so that code outside platform/ compiles without <windows.h>. Every value is
+// checked against the system headers at compile time, in win_constants_check.cpp.
 
 #include <cstdint>
 
