@@ -23,6 +23,9 @@ constexpr int FatalExitCode = -1;
 // what a 32-bit program of this user writes there under file virtualization.
 constexpr const char* VirtualStoreFolders[] = {"\\VirtualStore", "\\VirtualStore\\Windows"};
 constexpr const char* MarkerFileName = "\\Kemsy1";
+// A final open refused by a sharing violation is tried again this often, this far apart.
+constexpr int MarkerOpenRetries = 20;
+constexpr std::uint32_t MarkerOpenRetryPauseMs = 50;
 // Folder paths the system hands out fit here (MAX_PATH characters, two bytes each).
 constexpr std::size_t FolderPathCapacity = 520;
 
@@ -49,33 +52,60 @@ bool refusesEveryone(std::uint32_t attributes) {
     return (attributes & (win::FileAttributeReadOnly | win::FileAttributeDirectory)) != 0;
 }
 
-// The guard's steps on one marker path. Access denied — creating the marker, or opening
-// one that refuses nobody in particular — means this user may not write there.
+// The existing marker's way: open it held. Access denied on a marker that refuses nobody
+// in particular means this user may not write there.
+GuardOutcome takeExistingMarker(Platform& platform, const char* path, OwnedFile& held) {
+    const KernelHandle opened = openMarkerHeld(platform, path);
+    if (opened != KernelHandle::invalid) {
+        held.reset(opened);
+        return GuardOutcome::Held;
+    }
+    if (platform.getLastError() == win::ErrorAccessDenied && !refusesEveryone(platform.getFileAttributes(path))) {
+        return GuardOutcome::Refused;
+    }
+    return GuardOutcome::TurnedAway;
+}
+
+// The guard's steps on one marker path. Two copies started together may both find no
+// marker: the one that creates it second is refused (the first holds it, or has made it
+// hidden) and takes the existing marker's way, and of two final opens the second meets
+// a sharing violation. That violation may also be a scanner's brief look at the new
+// file, so the open is tried again for about a second before this copy is turned away.
 GuardOutcome guardAt(Platform& platform, const char* path, OwnedFile& held) {
     if (markerExists(platform, path)) {
-        const KernelHandle opened = openMarkerHeld(platform, path);
-        if (opened != KernelHandle::invalid) {
-            held.reset(opened);
-            return GuardOutcome::Held;
-        }
-        if (platform.getLastError() == win::ErrorAccessDenied && !refusesEveryone(platform.getFileAttributes(path))) {
-            return GuardOutcome::Refused;
-        }
-        return GuardOutcome::TurnedAway;
+        return takeExistingMarker(platform, path, held);
     }
     {
         const OwnedFile created(platform, platform.createFile(path, win::GenericWrite, 0, true, win::CreateAlways,
                                                               win::FileAttributeNormal));
         if (created.held()) {
             platform.writeFile(created.get(), &MarkerContents, sizeof MarkerContents);
-        } else if (platform.getLastError() == win::ErrorAccessDenied) {
-            return GuardOutcome::Refused;
+        } else {
+            const std::uint32_t error = platform.getLastError();
+            if ((error == win::ErrorAccessDenied || error == win::ErrorSharingViolation) &&
+                markerExists(platform, path)) {
+                return takeExistingMarker(platform, path, held);
+            }
+            if (error == win::ErrorAccessDenied) {
+                return GuardOutcome::Refused;
+            }
         }
     }
     // Whatever else fails here, the program runs on without holding a marker.
     platform.setFileAttributes(path, MarkerAttributes);
-    held.reset(openMarkerHeld(platform, path));
-    return held.held() ? GuardOutcome::Held : GuardOutcome::Unguarded;
+    for (int retries = 0;; ++retries) {
+        held.reset(openMarkerHeld(platform, path));
+        if (held.held()) {
+            return GuardOutcome::Held;
+        }
+        if (platform.getLastError() != win::ErrorSharingViolation) {
+            return GuardOutcome::Unguarded;
+        }
+        if (retries == MarkerOpenRetries) {
+            return GuardOutcome::TurnedAway;
+        }
+        platform.sleep(MarkerOpenRetryPauseMs);
+    }
 }
 
 // %LOCALAPPDATA%\VirtualStore\Windows\Kemsy1, its folders (the local application data

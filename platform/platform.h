@@ -284,6 +284,8 @@ public:
     virtual KernelHandle createThread(ThreadRoutine routine, void* context) = 0;
     virtual LocalTime getLocalTime() = 0;
     virtual std::uint32_t getLastError() = 0;
+    // Sleep: the calling thread waits this many milliseconds.
+    virtual void sleep(std::uint32_t milliseconds) = 0;
 
     // Version, privileges and power.
     virtual bool getVersionEx(OsVersionInfo& info) = 0;

@@ -18,47 +18,6 @@
 
 namespace {
 
-// Our constants must be the system's.
-static_assert(win::WmHotkey == WM_HOTKEY && win::WmSetCursor == WM_SETCURSOR && win::WmApp == WM_APP);
-static_assert(win::WmSetText == WM_SETTEXT && win::WmGetText == WM_GETTEXT &&
-              win::WmGetTextLength == WM_GETTEXTLENGTH && win::WmClose == WM_CLOSE);
-static_assert(win::WmContextMenu == WM_CONTEXTMENU && win::WmLButtonDblClk == WM_LBUTTONDBLCLK &&
-              win::WmRButtonUp == WM_RBUTTONUP && win::WmLButtonUp == WM_LBUTTONUP);
-static_assert(win::EmLimitText == EM_LIMITTEXT && win::BmGetCheck == BM_GETCHECK && win::EnChange == EN_CHANGE);
-static_assert(win::EmGetMargins == EM_GETMARGINS);
-static_assert(win::WsCaption == WS_CAPTION && win::WsSysMenu == WS_SYSMENU && win::WsMinimizeBox == WS_MINIMIZEBOX &&
-              win::WsClipChildren == WS_CLIPCHILDREN && win::WsChild == WS_CHILD && win::WsTabStop == WS_TABSTOP);
-static_assert(win::BsGroupBox == BS_GROUPBOX && win::BsAutoRadioButton == BS_AUTORADIOBUTTON &&
-              win::BsCenter == BS_CENTER && win::BsVCenter == BS_VCENTER && win::BsMultiLine == BS_MULTILINE &&
-              win::BsLeft == BS_LEFT && win::EsAutoHScroll == ES_AUTOHSCROLL);
-static_assert(win::WsExClientEdge == WS_EX_CLIENTEDGE && win::WsExControlParent == WS_EX_CONTROLPARENT);
-static_assert(win::SwShowNa == SW_SHOWNA && win::SwShowNormal == SW_SHOWNORMAL && win::SmCyEdge == SM_CYEDGE &&
-              win::SmCxEdge == SM_CXEDGE);
-static_assert(win::MbTaskModal == MB_TASKMODAL && win::MbSystemModal == MB_SYSTEMMODAL &&
-              win::MbIconExclamation == MB_ICONEXCLAMATION && win::MbIconError == MB_ICONERROR);
-static_assert(win::NimAdd == NIM_ADD && win::NimModify == NIM_MODIFY && win::NimDelete == NIM_DELETE &&
-              win::NifTip == NIF_TIP);
-static_assert(win::NotifyIconDataV1Size == NOTIFYICONDATAW_V1_SIZE);
-static_assert(win::NotifyIconDataV2Size == NOTIFYICONDATAW_V2_SIZE && win::NifInfo == NIF_INFO &&
-              win::NiifWarning == NIIF_WARNING && win::NinBalloonUserClick == NIN_BALLOONUSERCLICK &&
-              win::SwMinimize == SW_MINIMIZE);
-static_assert(win::MfSeparator == MF_SEPARATOR && win::MfPopup == MF_POPUP && win::MfChecked == MF_CHECKED &&
-              win::TpmRightButton == TPM_RIGHTBUTTON);
-static_assert(win::FileAttributeReadOnly == FILE_ATTRIBUTE_READONLY &&
-              win::FileAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY &&
-              win::InvalidFileAttributes == INVALID_FILE_ATTRIBUTES && win::ErrorAccessDenied == ERROR_ACCESS_DENIED);
-static_assert(win::CsidlLocalAppData == CSIDL_LOCAL_APPDATA && win::CsidlFlagCreate == CSIDL_FLAG_CREATE);
-static_assert(win::GenericWrite == GENERIC_WRITE && win::CreateAlways == CREATE_ALWAYS &&
-              win::OpenExisting == OPEN_EXISTING && win::FileAttributeNormal == FILE_ATTRIBUTE_NORMAL);
-static_assert(win::TokenAdjustPrivileges == TOKEN_ADJUST_PRIVILEGES && win::TokenQuery == TOKEN_QUERY &&
-              win::SePrivilegeEnabled == SE_PRIVILEGE_ENABLED && win::VerPlatformWin32Nt == VER_PLATFORM_WIN32_NT);
-static_assert(win::OsVersionInfoASize == sizeof(OSVERSIONINFOA));
-static_assert(win::EwxPowerOff == EWX_POWEROFF && win::EwxForce == EWX_FORCE && win::EwxReboot == EWX_REBOOT);
-static_assert(win::ErrorNotAllAssigned == ERROR_NOT_ALL_ASSIGNED);
-static_assert(win::ModAlt == MOD_ALT && win::ModControl == MOD_CONTROL && win::ModShift == MOD_SHIFT);
-static_assert(win::VkLButton == VK_LBUTTON && win::BnClicked == BN_CLICKED && win::IdCancel == IDCANCEL);
-static_assert(win::SmtoAbortIfHung == SMTO_ABORTIFHUNG && win::UdnDeltaPos == UDN_DELTAPOS);
-
 // Marks a stored text colour, so that black (0) is told apart from "no colour".
 constexpr LONG_PTR ColourSet = LONG_PTR{1} << 24;
 // Window extra bytes of the label class: the font given by WM_SETFONT.
@@ -713,6 +672,7 @@ public:
         return LocalTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
     }
     std::uint32_t getLastError() override { return GetLastError(); }
+    void sleep(std::uint32_t milliseconds) override { Sleep(milliseconds); }
 
     bool getVersionEx(OsVersionInfo& info) override {
         OSVERSIONINFOA native{};

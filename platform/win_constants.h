@@ -1,7 +1,7 @@
 #pragma once
 // The Windows constants the program passes through the platform layer, under names of
-// our own so that code outside platform/ compiles without <windows.h>. The Win32
-// implementation checks every value against the system headers at compile time.
+// our own so that code outside platform/ compiles without <windows.h>. Every value is
+// checked against the system headers at compile time, in win_constants_check.cpp.
 
 #include <cstdint>
 
@@ -132,6 +132,7 @@ inline constexpr std::uint32_t FileAttributeArchive = 0x20;
 inline constexpr std::uint32_t FileAttributeNormal = 0x80;
 inline constexpr std::uint32_t InvalidFileAttributes = 0xFFFFFFFFU;
 inline constexpr std::uint32_t ErrorAccessDenied = 5;
+inline constexpr std::uint32_t ErrorSharingViolation = 32;
 // The current user's local application data folder (SHGetFolderPath).
 inline constexpr int CsidlLocalAppData = 0x001C;
 // With a folder: made when it does not exist yet.

@@ -36,7 +36,7 @@ TAVIK_CJK_FONT=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 TAVIK_CJK_FONT_FAMILY="WenQuanYi Micro Hei"
 
 TAVIK_PACKAGES=(
-    cmake ninja-build g++ libgtest-dev libgmock-dev googletest
+    cmake ninja-build g++ libgtest-dev libgmock-dev googletest zlib1g-dev
     g++-mingw-w64-x86-64-posix
     wine xvfb xdotool x11-utils fonts-wqy-microhei imagemagick unzip
     clang libclang-rt-14-dev clang-format clang-tidy cppcheck

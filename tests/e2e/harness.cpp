@@ -148,6 +148,31 @@ Process Process::start(const std::string& exePath, const std::string& args) {
     return p;
 }
 
+std::vector<Process> Process::startTogether(const std::string& exePath, std::size_t count) {
+    std::vector<Process> copies(count);
+    std::vector<HANDLE> threads;
+    const std::string dir = exePath.substr(0, exePath.find_last_of("\\/") + 1);
+    for (Process& p : copies) {
+        std::string cmd = "\"" + exePath + "\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessA(exePath.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                            dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+            p.startError_ = GetLastError();
+            continue;
+        }
+        threads.push_back(pi.hThread);
+        p.handle_ = pi.hProcess;
+        p.pid_ = pi.dwProcessId;
+    }
+    for (HANDLE thread : threads)
+        ResumeThread(thread);
+    for (HANDLE thread : threads)
+        CloseHandle(thread);
+    return copies;
+}
+
 bool Process::running() const { return handle_ && WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT; }
 
 std::optional<DWORD> Process::waitExit(DWORD timeoutMs) const {

@@ -56,6 +56,9 @@ public:
     // Starts exePath with the given argument string (appended to the quoted path),
     // in the folder of exePath, with the driver's environment.
     static Process start(const std::string& exePath, const std::string& args = "");
+    // Starts `count` copies of exePath (no arguments) suspended, then resumes them one
+    // right after the other, so that they start as nearly together as the system allows.
+    static std::vector<Process> startTogether(const std::string& exePath, std::size_t count);
 
     bool valid() const { return handle_ != nullptr; }
     DWORD pid() const { return pid_; }

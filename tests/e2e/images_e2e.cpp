@@ -1,9 +1,15 @@
 // The program's own recipes turn its embedded images into real icons and cursors: the
 // tray icon's two passes over the .ico bytes, and cursors from .cur bytes with the hot
-// spot in front. Checked on the system's objects with GetIconInfo.
+// spot in front. Checked on the system's objects with GetIconInfo. And the executable's
+// own icon resource (PNG images) loads from tavik.exe at each of its sizes.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
 
 #include "common/icon_file.h"
 #include "common/cursor_file.h"
@@ -92,6 +98,65 @@ TEST(Images, ThePictureBoxIconOfTheTargetIs32Pixels) {
     EXPECT_EQ(facts.width, 32);
     EXPECT_EQ(facts.height, 32);
     EXPECT_TRUE(platform.destroyIcon(icon));
+}
+
+// Alpha of the icon's colour bitmap at (x, y), top-down; -1 when it cannot be read.
+int alphaAt(HICON icon, int x, int y) {
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info) || info.hbmColor == nullptr) {
+        return -1;
+    }
+    BITMAP colour{};
+    GetObjectA(info.hbmColor, sizeof colour, &colour);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = colour.bmWidth;
+    bi.bmiHeader.biHeight = -colour.bmHeight;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    std::vector<RGBQUAD> pixels(static_cast<std::size_t>(colour.bmWidth) * static_cast<std::size_t>(colour.bmHeight));
+    HDC dc = GetDC(nullptr);
+    const int rows =
+        GetDIBits(dc, info.hbmColor, 0, static_cast<UINT>(colour.bmHeight), pixels.data(), &bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    if (rows != colour.bmHeight) {
+        return -1;
+    }
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(colour.bmWidth) + static_cast<std::size_t>(x)]
+        .rgbReserved;
+}
+
+// Explorer and the window manager read the icon resource of the file; its entries are PNG images.
+TEST(Images, TheExecutablesOwnIconLoadsAtEachOfItsSizes) {
+    const std::wstring path(tavikPath().begin(), tavikPath().end());
+    HMODULE exe = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(exe, nullptr) << GetLastError();
+    for (const int size : {48, 32, 16}) {
+        const auto icon = static_cast<HICON>(LoadImageW(exe, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+        ASSERT_NE(icon, nullptr) << size << " px: " << GetLastError();
+        const IconFacts facts = factsOf(IconHandle{reinterpret_cast<std::uintptr_t>(icon)});
+        EXPECT_TRUE(facts.hasColour) << size;
+        EXPECT_EQ(facts.width, size);
+        EXPECT_EQ(facts.height, size);
+        // The badge's middle is opaque and the corners clear: the picture was decoded, not left blank.
+        EXPECT_EQ(alphaAt(icon, size / 2, size / 2), 255) << size;
+        EXPECT_EQ(alphaAt(icon, 0, 0), 0) << size;
+        DestroyIcon(icon);
+    }
+    HICON large = nullptr;
+    HICON small = nullptr;
+    EXPECT_GT(ExtractIconExW(path.c_str(), 0, &large, &small, 1), 0u);
+    EXPECT_NE(large, nullptr);
+    EXPECT_NE(small, nullptr);
+    if (large != nullptr) {
+        DestroyIcon(large);
+    }
+    if (small != nullptr) {
+        DestroyIcon(small);
+    }
+    FreeLibrary(exe);
 }
 
 }  // namespace

@@ -505,6 +505,42 @@ TEST_F(TavikTest, SecondCopyIsTurnedAwayWhileTheFirstRuns) {
         << "there must be exactly one visible main window, the first copy's";
 }
 
+// Two copies started at the same instant on a machine without a marker both find none;
+// exactly one of them runs, the other says so and ends.
+TEST_F(TavikTest, OfTwoCopiesStartedTogetherExactlyOneRuns) {
+    constexpr int Rounds = 6;
+    for (int round = 1; round <= Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(removePath(kMarkerPath));
+        std::vector<Process> copies = Process::startTogether(tavikPath(), 2);
+        for (Process& p : copies) {
+            ASSERT_TRUE(p.valid()) << "CreateProcess error " << p.startError();
+        }
+        Process& a = started_.emplace_back(std::move(copies[0]));
+        Process& b = started_.emplace_back(std::move(copies[1]));
+        Process* runner = nullptr;
+        waitUntil(
+            [&] {
+                for (Process* p : {&a, &b}) {
+                    if (!windowsWithTitle(kMainTitle, p->pid(), true).empty()) {
+                        runner = p;
+                    }
+                }
+                return runner != nullptr;
+            },
+            kStartTimeoutMs);
+        ASSERT_NE(runner, nullptr) << "neither copy showed its window";
+        Process& other = runner == &a ? b : a;
+        expectTurnedAway(other);
+        EXPECT_TRUE(runner->running()) << "the copy that runs ended";
+        EXPECT_EQ(windowsWithTitle(kMainTitle, 0, true).size(), 1u) << "exactly one visible main window";
+        EXPECT_EQ(waitForMessageBox(kGuardTitle, runner->pid(), 0), nullptr) << "the running copy warned too";
+        EXPECT_EQ(openExclusiveError(kMarkerPath), static_cast<DWORD>(ERROR_SHARING_VIOLATION))
+            << "the running copy does not hold the marker";
+        ASSERT_TRUE(runner->terminate());
+    }
+}
+
 TEST_F(TavikTest, MarkerLeftByAnEndedRunIsReusedAsItIs) {
     ASSERT_TRUE(writeFile(kMarkerPath, "AB"));
     Process* app = nullptr;

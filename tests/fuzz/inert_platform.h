@@ -85,6 +85,7 @@ public:
     KernelHandle createThread(ThreadRoutine, void*) override { return KernelHandle::none; }
     LocalTime getLocalTime() override { return {}; }
     std::uint32_t getLastError() override { return 0; }
+    void sleep(std::uint32_t) override {}
     bool getVersionEx(OsVersionInfo&) override { return false; }
     KernelHandle getCurrentProcess() override { return KernelHandle::none; }
     bool openProcessToken(KernelHandle, std::uint32_t, KernelHandle&) override { return false; }

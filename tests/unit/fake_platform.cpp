@@ -14,6 +14,7 @@ constexpr std::uint32_t FileNotFound = 2;
 constexpr std::uint32_t AccessDenied = 5;
 constexpr std::uint32_t PathNotFound = 3;
 constexpr std::uint32_t AlreadyExists = 183;
+constexpr std::uint32_t FileAttributeSystem = 0x04;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -638,6 +639,7 @@ KernelHandle FakePlatform::newKernelHandle(std::string what) {
 }
 
 KernelHandle FakePlatform::findFirstFile(const char* path) {
+    fileStep("FindFirstFileA");
     const auto found = files.find(upper(path));
     const KernelHandle result = found == files.end() ? KernelHandle::invalid : newKernelHandle("search");
     lastError = found == files.end() ? FileNotFound : 0;
@@ -652,6 +654,7 @@ bool FakePlatform::findClose(KernelHandle search) {
 
 KernelHandle FakePlatform::createFile(const char* path, std::uint32_t access, std::uint32_t shareMode,
                                       bool inheritHandle, std::uint32_t disposition, std::uint32_t attributes) {
+    fileStep("CreateFileA");
     const std::string key = upper(path);
     const std::string folder = folderOf(key);
     const bool writing = (access & win::GenericWrite) != 0;
@@ -663,6 +666,10 @@ KernelHandle FakePlatform::createFile(const char* path, std::uint32_t access, st
         lastError = SharingViolation;
     } else if (found != files.end() &&
                (found->second.directory || (writing && (found->second.readOnly || found->second.writeDenied)))) {
+        lastError = AccessDenied;
+    } else if (found != files.end() && disposition == win::CreateAlways &&
+               (found->second.attributes & ~attributes & (win::FileAttributeHidden | FileAttributeSystem)) != 0) {
+        // Replacing a hidden or system file takes the same attributes.
         lastError = AccessDenied;
     } else if (found == files.end() && disposition == win::OpenExisting) {
         lastError = FileNotFound;
@@ -687,6 +694,7 @@ KernelHandle FakePlatform::createFile(const char* path, std::uint32_t access, st
 }
 
 bool FakePlatform::writeFile(KernelHandle file, const void* bytes, std::uint32_t size) {
+    fileStep("WriteFile");
     record("WriteFile(" + show(file) + ", " + std::to_string(size) + ")");
     const auto found = liveKernel_.find(static_cast<std::uintptr_t>(file));
     if (found == liveKernel_.end() || files.count(found->second) == 0) {
@@ -697,6 +705,7 @@ bool FakePlatform::writeFile(KernelHandle file, const void* bytes, std::uint32_t
 }
 
 bool FakePlatform::setFileAttributes(const char* path, std::uint32_t attributes) {
+    fileStep("SetFileAttributesA");
     record("SetFileAttributesA(" + quote(path) + ", " + hex(attributes) + ")");
     const auto found = files.find(upper(path));
     if (found == files.end()) {
@@ -707,6 +716,7 @@ bool FakePlatform::setFileAttributes(const char* path, std::uint32_t attributes)
 }
 
 std::uint32_t FakePlatform::getFileAttributes(const char* path) {
+    fileStep("GetFileAttributesA");
     const auto found = files.find(upper(path));
     const std::uint32_t attributes = found == files.end() ? win::InvalidFileAttributes : found->second.attributes;
     lastError = found == files.end() ? FileNotFound : 0;
@@ -748,6 +758,7 @@ bool FakePlatform::folderExists(const std::string& upperPath) const {
 }
 
 bool FakePlatform::closeHandle(KernelHandle handle) {
+    fileStep("CloseHandle");
     record("CloseHandle(" + show(handle) + ")");
     const auto found = liveKernel_.find(static_cast<std::uintptr_t>(handle));
     if (found == liveKernel_.end()) {
@@ -780,6 +791,17 @@ KernelHandle FakePlatform::createThread(ThreadRoutine routine, void* context) {
 LocalTime FakePlatform::getLocalTime() {
     record("GetLocalTime()");
     return now;
+}
+
+void FakePlatform::sleep(std::uint32_t milliseconds) {
+    fileStep("Sleep");
+    record("Sleep(" + std::to_string(milliseconds) + ")");
+}
+
+void FakePlatform::fileStep(const char* call) {
+    if (onFileStep) {
+        onFileStep(call);
+    }
 }
 
 std::uint32_t FakePlatform::getLastError() {

@@ -124,6 +124,9 @@ public:
     std::function<void()> onPump;
     // Called once a timer is set, as if it ticked at once.
     std::function<void(Hwnd timer)> onSetTimer;
+    // Called before every file call and Sleep with the call's name: where two copies'
+    // starts can interleave.
+    std::function<void(const char* call)> onFileStep;
 
     Hwnd addWindow(FakeWindow window);
     FakeWindow& window(Hwnd handle);
@@ -218,6 +221,7 @@ public:
     KernelHandle createThread(ThreadRoutine routine, void* context) override;
     LocalTime getLocalTime() override;
     std::uint32_t getLastError() override;
+    void sleep(std::uint32_t milliseconds) override;
     bool getVersionEx(OsVersionInfo& info) override;
     KernelHandle getCurrentProcess() override;
     bool openProcessToken(KernelHandle process, std::uint32_t access, KernelHandle& token) override;
@@ -228,6 +232,7 @@ public:
 
 private:
     void record(std::string line) { calls_.push_back(std::move(line)); }
+    void fileStep(const char* call);
     KernelHandle newKernelHandle(std::string what);
     IconHandle newIcon();
     bool releaseMenu(std::uintptr_t menu);

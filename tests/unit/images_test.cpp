@@ -1,7 +1,7 @@
 // Checks the three built-in images in assets/ (tray icon, target cursor,
-// arrow cursor) and the executable's icon (the tray icon at 48/32/16 px):
-// exact file layout, mask/alpha consistency, the drawings' key geometry, and
-// that tools/imagegen reproduces the committed bytes.
+// arrow cursor) and the executable's icon (the tray icon at 48/32/16 px, as
+// PNG images): exact file layout, mask/alpha consistency, the drawings' key
+// geometry, and that tools/imagegen reproduces the committed bytes.
 //
 // Build definitions:
 //   TAVIK_ASSET_DIR  string literal, folder holding the committed images
@@ -101,6 +101,19 @@ TEST(ImageReader, RejectsTruncatedAndMalformedFiles) {
     EXPECT_FALSE(f.parse(badDepth));
 
     EXPECT_TRUE(f.parse(good)) << f.error();
+
+    // A PNG image: cut short, or a byte of its image data changed (its chunk's CRC no longer holds).
+    const std::vector<std::uint8_t> exe = readFileBytes(assetPath("tavik_exe.ico"));
+    ASSERT_GT(exe.size(), 100u);
+    std::vector<std::uint8_t> png = {0, 0, 1, 0, 1, 0};
+    png.insert(png.end(), exe.begin() + 6, exe.begin() + 18);
+    png.insert(png.end(), {22, 0, 0, 0});
+    png.insert(png.end(), exe.begin() + readU32(exe, 18), exe.begin() + readU32(exe, 18) + readU32(exe, 14));
+    EXPECT_TRUE(f.parse(png)) << f.error();
+    EXPECT_FALSE(f.parse(std::vector<std::uint8_t>(png.begin(), png.end() - 13))) << "IEND cut off";
+    std::vector<std::uint8_t> badData = png;
+    badData[22 + 8 + 25 + 8 + 10] ^= 0x01;  // inside IDAT, after the signature and the 25-byte IHDR chunk
+    EXPECT_FALSE(f.parse(badData));
 }
 
 // ---------------------------------------------------------------------------
@@ -121,7 +134,7 @@ const FileCase kFiles[] = {
     {"tray_icon.ico", 67646, 1, 1},
     {"target.cur", 4286, 2, 1},
     {"arrow.cur", 766, 2, 1},
-    {"tavik_exe.ico", 15086, 1, 3},
+    {"tavik_exe.ico", 5529, 1, 3},
 };
 
 struct ImageCase {
@@ -136,23 +149,24 @@ struct ImageCase {
     std::size_t paletteEntries;
     int clearCorner;     // each corner is transparent this many pixels square (0: not checked here)
     double opaqueShare;  // of a 32-bpp image, more than this share of the pixels is fully opaque
+    bool png;            // a PNG image (8-bit RGBA) instead of a bitmap and mask
 };
 
 void PrintTo(const ImageCase& c, std::ostream* os) {
     *os << c.file << " image " << c.index << " (" << c.size << "x" << c.size << ")";
 }
 
-// The executable's icon: 48: 40 + 48*48*4 + 8*48;  32: 40 + 32*32*4 + 4*32;
-// 16: 40 + 16*16*4 + 4*16. The tray icon is clear for well over 8 px from each
-// corner, which is 3 px at 48, 2 px at 32 and 1 px at 16, and its badge fills
-// most of every rendition.
+// The executable's icon holds deflated PNG images, so their sizes are what
+// the generator's zlib made of them. The tray icon is clear for well over 8 px
+// from each corner, which is 3 px at 48, 2 px at 32 and 1 px at 16, and its
+// badge fills most of every rendition.
 const ImageCase kImages[] = {
-    {"tray_icon.ico", 0, 128, 1, 32, 22, 67624, 32, 0, 6, 0.0},
-    {"target.cur", 0, 32, 8, 6, 22, 4264, 32, 0, 0, 0.0},
-    {"arrow.cur", 0, 32, 2, 4, 22, 744, 4, 16, 0, 0.0},
-    {"tavik_exe.ico", 0, 48, 1, 32, 54, 9640, 32, 0, 3, 0.5},
-    {"tavik_exe.ico", 1, 32, 1, 32, 9694, 4264, 32, 0, 2, 0.5},
-    {"tavik_exe.ico", 2, 16, 1, 32, 13958, 1128, 32, 0, 1, 0.5},
+    {"tray_icon.ico", 0, 128, 1, 32, 22, 67624, 32, 0, 6, 0.0, false},
+    {"target.cur", 0, 32, 8, 6, 22, 4264, 32, 0, 0, 0.0, false},
+    {"arrow.cur", 0, 32, 2, 4, 22, 744, 4, 16, 0, 0.0, false},
+    {"tavik_exe.ico", 0, 48, 1, 32, 54, 3148, 32, 0, 3, 0.5, true},
+    {"tavik_exe.ico", 1, 32, 1, 32, 3202, 1660, 32, 0, 2, 0.5, true},
+    {"tavik_exe.ico", 2, 16, 1, 32, 4862, 667, 32, 0, 1, 0.5, true},
 };
 
 std::vector<ImageCase> imagesWhere(bool (*keep)(const ImageCase&)) {
@@ -297,9 +311,40 @@ TEST_P(Image, PartsAddUpToTheStoredSize) {
     EXPECT_EQ(f.imageEnd(), f.fileSize()) << "nothing between the mask and the next image or the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Assets, Image, ::testing::ValuesIn(kImages), imageTestName);
+INSTANTIATE_TEST_SUITE_P(Assets, Image, ::testing::ValuesIn(imagesWhere([](const ImageCase& c) { return !c.png; })),
+                         imageTestName);
 
-// 32-bpp images: mask and alpha must tell the same story.
+// PNG images: the header Windows reads, one image per entry and nothing after it.
+class PngImage : public Image {};
+
+TEST_P(PngImage, RgbaHeaderAndChunksFillTheEntry) {
+    const ImageCase& c = GetParam();
+    ASSERT_TRUE(f.isPng());
+    EXPECT_EQ(f.entry.bytesInRes, c.bytesInRes);
+    EXPECT_EQ(f.png.width, static_cast<std::uint32_t>(c.size));
+    EXPECT_EQ(f.png.height, static_cast<std::uint32_t>(c.size));
+    EXPECT_EQ(f.png.bitDepth, 8);
+    EXPECT_EQ(f.png.colourType, 6) << "RGBA";
+    EXPECT_EQ(f.png.compression, 0);
+    EXPECT_EQ(f.png.filter, 0);
+    EXPECT_EQ(f.png.interlace, 0);
+    EXPECT_EQ(f.png.chunks, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+    EXPECT_EQ(f.imageEnd(), f.fileSize()) << "nothing after IEND";
+
+    int transparent = 0, opaque = 0;
+    for (int y = 0; y < f.height(); ++y)
+        for (int x = 0; x < f.width(); ++x) {
+            transparent += f.pixel(x, y).a == 0;
+            opaque += f.pixel(x, y).a == 255;
+        }
+    EXPECT_GT(transparent, 0);
+    EXPECT_GT(opaque, c.opaqueShare * f.width() * f.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, PngImage, ::testing::ValuesIn(imagesWhere([](const ImageCase& c) { return c.png; })),
+                         imageTestName);
+
+// 32-bpp bitmaps: mask and alpha must tell the same story.
 class AlphaImage : public Image {};
 
 TEST_P(AlphaImage, MaskBitSetExactlyWhereAlphaIsZero) {
@@ -333,8 +378,9 @@ TEST_P(AlphaImage, TransparentPixelsAreBlack) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Assets, AlphaImage,
-                         ::testing::ValuesIn(imagesWhere([](const ImageCase& c) { return c.bitCount == 32; })),
+INSTANTIATE_TEST_SUITE_P(Assets, AlphaImage, ::testing::ValuesIn(imagesWhere([](const ImageCase& c) {
+                             return c.bitCount == 32 && !c.png;
+                         })),
                          imageTestName);
 
 class ClearCorners : public Image {};

@@ -41,12 +41,41 @@ def image_count(path):
     return u16(open(path, "rb").read(), 4)
 
 
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def read_png(png):
+    """(width, height, pixels) of a PNG image as imagegen writes them: 8-bit
+    RGBA, every row behind filter type 0."""
+    pos, packed, width, height = 8, b"", 0, 0
+    while pos < len(png):
+        length = struct.unpack_from(">I", png, pos)[0]
+        tag, body = png[pos + 4:pos + 8], png[pos + 8:pos + 8 + length]
+        if tag == b"IHDR":
+            width, height, depth, colour = struct.unpack_from(">IIBB", body)
+            if (depth, colour) != (8, 6):
+                raise ValueError("PNG is not 8-bit RGBA")
+        elif tag == b"IDAT":
+            packed += body
+        pos += 12 + length
+    raw = zlib.decompress(packed)
+    pixels = []
+    for y in range(height):
+        row = raw[y * (4 * width + 1):(y + 1) * (4 * width + 1)]
+        if row[0] != 0:
+            raise ValueError("PNG row with a predicting filter")
+        pixels.append([("rgba", tuple(row[1 + 4 * x:5 + 4 * x])) for x in range(width)])
+    return width, height, pixels
+
+
 def read_image(path, index=0):
     """Returns (width, height, pixels) of the file's image number `index`,
-    with pixels[y][x] = ("rgba", (r,g,b,a)) for 32-bpp images or
+    with pixels[y][x] = ("rgba", (r,g,b,a)) for 32-bpp and PNG images or
     ("mask", (r,g,b), and_bit) for palette images."""
     data = open(path, "rb").read()
     offset = u32(data, 6 + 16 * index + 12)
+    if data[offset:offset + 8] == PNG_SIGNATURE:
+        return read_png(data[offset:offset + u32(data, 6 + 16 * index + 8)])
     hdr = offset
     width = struct.unpack_from("<i", data, hdr + 4)[0]
     height = struct.unpack_from("<i", data, hdr + 8)[0] // 2

@@ -3,7 +3,8 @@
 //
 //   tray_icon.ico  128x128, 32-bpp BGRA with alpha + AND mask
 //   tavik_exe.ico  the tray icon at 48x48, 32x32 and 16x16 (the executable's
-//                  own icon), each 32-bpp BGRA with alpha + AND mask
+//                  own icon), each a PNG image (8-bit RGBA), as Vista and later
+//                  read icon entries
 //   target.cur     32x32,   32-bpp BGRA with alpha + AND mask, hot spot (8, 6)
 //   arrow.cur      32x32,   4-bpp VGA palette + AND mask,      hot spot (2, 4)
 //
@@ -21,6 +22,10 @@
 //
 // Every BITMAPINFOHEADER is written with biSizeImage = 0, which is valid for
 // uncompressed (BI_RGB) bitmaps; readers derive the size from the dimensions.
+//
+// The PNG images are deflated with zlib: the same zlib gives the same bytes.
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -593,20 +598,79 @@ std::vector<std::uint8_t> write32(const Image& img, unsigned type, unsigned word
     return w.bytes();
 }
 
-// An icon holding several 32-bpp images, in the order given, stored one after
-// another behind the directory.
-std::vector<std::uint8_t> writeIcon32(const std::vector<Image>& images) {
+// ---------------------------------------------------------------------------
+// PNG images (8-bit RGBA, not interlaced), for the executable's icon: a third
+// of the size of the same pixels as bitmaps.
+
+void putU32BigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void appendChunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
+    putU32BigEndian(png, static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeAt = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    const uLong crc = crc32(0L, &png[typeAt], static_cast<uInt>(png.size() - typeAt));
+    putU32BigEndian(png, static_cast<std::uint32_t>(crc));
+}
+
+// The image's rows, each behind filter type 0 (none), deflated at zlib's best
+// level; empty if zlib failed. (The predicting filters make these small
+// pictures larger: their flat areas already deflate well.)
+std::vector<std::uint8_t> deflatedRows(const Image& img) {
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < img.h; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), img.at(0, y), img.at(0, y) + static_cast<std::size_t>(img.w) * 4);
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> out(size);
+    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    out.resize(size);
+    return out;
+}
+
+// A whole PNG file of the image; empty if zlib failed.
+std::vector<std::uint8_t> writePng(const Image& img) {
+    const std::vector<std::uint8_t> idat = deflatedRows(img);
+    if (idat.empty())
+        return {};
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> ihdr;
+    putU32BigEndian(ihdr, static_cast<std::uint32_t>(img.w));
+    putU32BigEndian(ihdr, static_cast<std::uint32_t>(img.h));
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, filter method 0, not interlaced
+    appendChunk(png, "IHDR", ihdr);
+    appendChunk(png, "IDAT", idat);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+// An icon holding several PNG images, in the order given, stored one after
+// another behind the directory; empty if one could not be made.
+std::vector<std::uint8_t> writeIconPng(const std::vector<Image>& images) {
+    std::vector<std::vector<std::uint8_t>> pngs;
+    for (const Image& img : images) {
+        pngs.push_back(writePng(img));
+        if (pngs.back().empty())
+            return {};
+    }
     Writer w;
     const auto count = static_cast<std::uint32_t>(images.size());
     writeDirectoryHeader(w, kTypeIcon, count);
     std::uint32_t offset = kDirHeaderSize + kDirEntrySize * count;
-    for (const Image& img : images) {
-        writeDirectoryEntry(w, img.w, 1, 32, imageBytes32(img), offset);
-        offset += imageBytes32(img);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const auto bytes = static_cast<std::uint32_t>(pngs[i].size());
+        writeDirectoryEntry(w, images[i].w, 1, 32, bytes, offset);
+        offset += bytes;
     }
-    for (const Image& img : images)
-        writeImage32(w, img);
-    return w.bytes();
+    std::vector<std::uint8_t> out = w.bytes();
+    for (const auto& png : pngs)
+        out.insert(out.end(), png.begin(), png.end());
+    return out;
 }
 
 // The 16-colour VGA palette in the usual Windows order, as B, G, R, 0.
@@ -671,12 +735,14 @@ int main(int argc, char** argv) {
 
     const Image trayIcon = tray::draw();
     const auto ico = write32(trayIcon, kTypeIcon, 1, 32);
-    const auto exeIco = writeIcon32({downscale(trayIcon, 48), downscale(trayIcon, 32), downscale(trayIcon, 16)});
+    const auto exeIco = writeIconPng({downscale(trayIcon, 48), downscale(trayIcon, 32), downscale(trayIcon, 16)});
     const auto cur = write32(target::draw(), kTypeCursor, target::kHotX, target::kHotY);
     const auto arr = writeArrow(arrow::draw());
 
     bool ok = writeFile(dir + "tray_icon.ico", ico);
-    ok = writeFile(dir + "tavik_exe.ico", exeIco) && ok;
+    if (exeIco.empty())
+        std::fprintf(stderr, "imagegen: zlib could not deflate the executable's icon\n");
+    ok = !exeIco.empty() && writeFile(dir + "tavik_exe.ico", exeIco) && ok;
     ok = writeFile(dir + "target.cur", cur) && ok;
     ok = writeFile(dir + "arrow.cur", arr) && ok;
     return ok ? 0 : 1;

@@ -9,7 +9,7 @@
 // the required work.
 //
 //   tavik_bench.exe [--starts N] [--reactions N] [--picks N] [--idle-seconds N]
-//                   [--only start-up,memory,idle,reactions]
+//                   [--syscall-seconds N] [--only start-up,memory,idle,reactions]
 //
 // Prints the measured rows of a Markdown table (scripts/bench adds the size row
 // and the header) and, before them, one line per measurement run as progress.
@@ -19,7 +19,11 @@
 // the names of the programs to look at into bench\probe.req and the script
 // answers in bench\probe.ans with, per program, the Unix process's resident set,
 // its anonymous (private) part and its CPU time, read from /proc. Run without the
-// script, probes time out once and those figures read "n/a".
+// script, probes time out once and those figures read "n/a". The same way, the
+// driver asks for the system calls each program's Unix process makes over a span of
+// idle (bench\syscalls.req: the seconds, then the names); the script counts them
+// with `strace -c -f -p`, all programs over the same span, and answers in
+// bench\syscalls.ans with the count per program, or why strace could not count.
 //
 // The floor and tavik.exe hold the same marker file and the same hotkeys: they
 // start one at a time, and run side by side only with tavik.exe started first.
@@ -81,12 +85,15 @@ constexpr int kDefaultStarts = 20;
 constexpr int kDefaultReactions = 50;
 constexpr int kDefaultPicks = 20;
 constexpr int kDefaultIdleSeconds = 60;
+constexpr int kDefaultSyscallSeconds = 30;
+// What the script may take beyond the span itself to attach, detach and answer.
+constexpr DWORD kSyscallAnswerSlackMs = 20000;
 constexpr int kMaxLostChords = 10;
 
 // Targets the program has to reach; the ratios are tavik ÷ floor.
 constexpr double kStartRatioTarget = 1.05;
 constexpr double kWorkingSetRatioTarget = 1.05;
-constexpr double kIdleShownRatioTarget = 1.1;
+constexpr double kIdleRatioTarget = 1.1;
 constexpr double kIdleHiddenPercentTarget = 0.05;
 constexpr double kAltZTargetMs = 50.0;
 
@@ -219,6 +226,56 @@ Probe probe(const std::vector<std::string>& images) {
     return result;
 }
 
+// System calls counted over a span, by image name; a program strace could not
+// count has calls -1 and the reason.
+struct SyscallCount {
+    long calls = -1;
+    std::string whyNot = "not counted";
+};
+using SyscallCounts = std::map<std::string, SyscallCount>;
+
+SyscallCounts countSyscalls(const std::vector<std::string>& images, int seconds) {
+    SyscallCounts result;
+    for (const std::string& image : images)
+        result[image] = SyscallCount{};
+    if (!probesAnswered)
+        return result;
+    const std::string dir = benchDir();
+    const std::string request = dir + "syscalls.req";
+    const std::string answer = dir + "syscalls.ans";
+    DeleteFileA(answer.c_str());
+    {
+        std::ofstream out(request + ".tmp", std::ios::binary | std::ios::trunc);
+        out << seconds << "\n";
+        for (const std::string& image : images)
+            out << image << "\n";
+    }
+    MoveFileExA((request + ".tmp").c_str(), request.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!waitUntil([&] { return GetFileAttributesA(answer.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                   static_cast<DWORD>(seconds) * 1000 + kSyscallAnswerSlackMs, 50)) {
+        DeleteFileA(request.c_str());
+        for (auto& entry : result)
+            entry.second.whyNot = "no answer from scripts/bench";
+        return result;
+    }
+    std::ifstream in(answer, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, calls;
+        if (!(fields >> name >> calls) || result.count(name) == 0)
+            continue;
+        if (calls == "-") {
+            std::getline(fields >> std::ws, result[name].whyNot);
+        } else {
+            result[name].calls = std::atol(calls.c_str());
+        }
+    }
+    in.close();
+    DeleteFileA(answer.c_str());
+    return result;
+}
+
 std::optional<ProbeSample> sampleOf(const Probe& p, const std::string& name) {
     auto it = p.find(name);
     if (it == p.end())
@@ -276,6 +333,7 @@ struct Options {
     int reactions = kDefaultReactions;
     int picks = kDefaultPicks;
     int idleSeconds = kDefaultIdleSeconds;
+    int syscallSeconds = kDefaultSyscallSeconds;
     std::string only;  // comma-separated measures to run; empty for all
     bool runs(const std::string& measure) const {
         return only.empty() || ("," + only + ",").find("," + measure + ",") != std::string::npos;
@@ -529,41 +587,81 @@ bool hideAll(const Running& r) {
                kSettleMs);
 }
 
-// Idle: the three programs side by side, their windows shown, then hidden.
-void measureIdle(const Options& options) {
+// The system calls of one span as a table cell: the count and the count per second,
+// or why there is none.
+std::string callsText(const SyscallCount& c, int seconds) {
+    if (c.calls < 0)
+        return "n/a (" + c.whyNot + ")";
+    return std::to_string(c.calls) + " (" + fixed(static_cast<double>(c.calls) / seconds, 1) + "/s)";
+}
+
+std::optional<double> callsRatio(const SyscallCount& over, const SyscallCount& under) {
+    return over.calls >= 0 && under.calls > 0
+               ? std::optional<double>(static_cast<double>(over.calls) / static_cast<double>(under.calls))
+               : std::nullopt;
+}
+
+// The CPU row and the system-call row of one state (shown or hidden). The CPU shares
+// of a fraction of a millisecond a second move by a factor of two from run to run on a
+// shared machine; the system calls can be counted, so they decide the ratio to the
+// floor wherever strace counted both. Where it did not, the CPU ratio decides.
+void idleRows(const std::string& state, const Options& options, const IdleRun& cpu, const SyscallCounts& calls,
+              const std::optional<std::string>& cpuTarget, std::optional<bool> cpuMet) {
     const std::string over = " over " + std::to_string(options.idleSeconds) + " s (share of one core, median of " +
                              std::to_string(kIdleIntervalS) + " s intervals), ";
-    const std::string shownWhat = "idle CPU" + over + "window shown";
-    const std::string hiddenWhat =
-        "idle CPU" + over + "hidden (tavik: to the tray, WM_CLOSE answered No; the others: SW_HIDE)";
+    const SyscallCount& bare = calls.at(kBare.image);
+    const SyscallCount& floor = calls.at(kFloor.image);
+    const SyscallCount& tavik = calls.at(kTavik.image);
+    const std::optional<double> callRatio = callsRatio(tavik, floor);
+    const auto cpuRatio = idleRatio(cpu.tavik, cpu.floor);
+    std::string target = cpuTarget.value_or(targetText(kIdleRatioTarget));
+    std::optional<bool> met = cpuTarget ? cpuMet : within(cpuRatio, kIdleRatioTarget);
+    if (!cpuTarget && callRatio) {
+        target = "- (the counted system calls decide)";
+        met = std::nullopt;
+    }
+    row("idle CPU" + over + state + "; wineserver " + percentText(cpu.serverPercent),
+        {idleText(cpu.bare), idleText(cpu.floor), idleText(cpu.tavik)}, ratioText(cpuRatio),
+        ratioText(idleRatio(cpu.floor, cpu.bare)), target, met);
+    row("system calls of the Wine process over " + std::to_string(options.syscallSeconds) +
+            " s of idle (strace -c -f -p, all threads), " + state + "; wineserver " +
+            callsText(calls.at("wineserver"), options.syscallSeconds),
+        {callsText(bare, options.syscallSeconds), callsText(floor, options.syscallSeconds),
+         callsText(tavik, options.syscallSeconds)},
+        ratioText(callRatio), ratioText(callsRatio(floor, bare)), targetText(kIdleRatioTarget),
+        within(callRatio, kIdleRatioTarget));
+}
+
+// Idle: the three programs side by side, their windows shown, then hidden. In each
+// state the CPU time is read first, then the system calls are counted over a span of
+// their own (a traced process runs slower, which would swell its CPU time).
+void measureIdle(const Options& options) {
+    const std::string shownWhat = "window shown";
+    const std::string hiddenWhat = "hidden (tavik: to the tray, WM_CLOSE answered No; the others: SW_HIDE)";
     const std::string hiddenTarget = "tavik <= " + fixed(kIdleHiddenPercentTarget, 2) + " % of a core";
+    const std::vector<std::string> names = {kBare.image, kFloor.image, kTavik.image, "wineserver"};
     Running r = startAll();
     if (!r.ok()) {
-        row(shownWhat, {}, "n/a", "n/a", targetText(kIdleShownRatioTarget), false);
+        row("idle, " + shownWhat, {}, "n/a", "n/a", targetText(kIdleRatioTarget), false);
         r.terminate();
         return;
     }
     Sleep(kIdleSettleMs);
     const IdleRun shown = idleOver(r, options.idleSeconds);
-    const auto shownRatio = idleRatio(shown.tavik, shown.floor);
-    row(shownWhat + "; wineserver " + percentText(shown.serverPercent),
-        {idleText(shown.bare), idleText(shown.floor), idleText(shown.tavik)}, ratioText(shownRatio),
-        ratioText(idleRatio(shown.floor, shown.bare)), targetText(kIdleShownRatioTarget),
-        within(shownRatio, kIdleShownRatioTarget));
+    idleRows(shownWhat, options, shown, countSyscalls(names, options.syscallSeconds), std::nullopt, std::nullopt);
     if (!hideAll(r)) {
-        row(hiddenWhat, {"-", "-", "n/a (the close question did not hide the window)"}, "n/a", "n/a", hiddenTarget,
-            false);
+        row("idle, " + hiddenWhat, {"-", "-", "n/a (the close question did not hide the window)"}, "n/a", "n/a",
+            hiddenTarget, false);
         r.terminate();
         return;
     }
     Sleep(kIdleSettleMs);
     const IdleRun hidden = idleOver(r, options.idleSeconds);
+    const SyscallCounts hiddenCalls = countSyscalls(names, options.syscallSeconds);
     r.terminate();
     const double tavikHidden = decidingPercent(hidden.tavik);
-    row(hiddenWhat + "; wineserver " + percentText(hidden.serverPercent),
-        {idleText(hidden.bare), idleText(hidden.floor), idleText(hidden.tavik)},
-        ratioText(idleRatio(hidden.tavik, hidden.floor)), ratioText(idleRatio(hidden.floor, hidden.bare)), hiddenTarget,
-        tavikHidden >= 0 ? std::optional<bool>(tavikHidden <= kIdleHiddenPercentTarget) : false);
+    idleRows(hiddenWhat, options, hidden, hiddenCalls, hiddenTarget,
+             tavikHidden >= 0 ? std::optional<bool>(tavikHidden <= kIdleHiddenPercentTarget) : false);
 }
 
 struct HideGroup {
@@ -697,6 +795,8 @@ Options parse(int argc, char** argv) {
             o.picks = value;
         else if (name == "--idle-seconds")
             o.idleSeconds = value;
+        else if (name == "--syscall-seconds")
+            o.syscallSeconds = value;
     }
     return o;
 }
