@@ -176,3 +176,13 @@ bool App::onSetCursor(Hwnd window) {
     platform.setCursor(cursor);
     return true;
 }
+
+void App::onDpiChanged(int dpi, const Rect& suggested) {
+    if (!eventsAllowed(*this)) {
+        return;
+    }
+    platform.moveWindow(main.window, suggested.left, suggested.top, suggested.right - suggested.left,
+                        suggested.bottom - suggested.top);
+    layOutAgain(platform, main, dpi);
+    hider->picker().resize(pickerSizes(platform, main));
+}
