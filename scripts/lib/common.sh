@@ -273,6 +273,9 @@ tavik_wine_prefix() {
 # written into the registry files themselves (every process reads it when it starts).
 _tavik_set_prefix_dpi() {
     local prefix="$1" dpi="$2" value file tmp
+    # The two keys as the registry files name them (awk -v halves the backslashes).
+    local desktop='[Control Panel\\\\Desktop]'
+    local fonts='[System\\\\CurrentControlSet\\\\Hardware Profiles\\\\Current\\\\Software\\\\Fonts]'
     [[ "$dpi" =~ ^[1-9][0-9]*$ ]] || {
         tavik_log "not a DPI: $dpi"
         return 1
@@ -282,10 +285,15 @@ _tavik_set_prefix_dpi() {
         tmp="$(mktemp)" || return 1
         # In the key's section, the value replaces one of that name or is added after the
         # section's header lines (its name and the "#" options below it).
-        awk -v key='[Control Panel\\\\Desktop]' -v key2='[System\\\\CurrentControlSet\\\\Hardware Profiles\\\\Current\\\\Software\\\\Fonts]' \
-            -v value="$value" '
+        awk -v key="$desktop" -v key2="$fonts" -v value="$value" '
             function flush() { if (pending) { print value; pending = 0 } }
-            /^\[/ { flush(); inside = (index($0, key " ") == 1 || index($0, key2 " ") == 1); if (inside) pending = 1; print; next }
+            /^\[/ {
+                flush()
+                inside = index($0, key " ") == 1 || index($0, key2 " ") == 1
+                pending = inside
+                print
+                next
+            }
             inside && /^#/ { print; next }
             inside && /^"LogPixels"=/ { flush(); next }
             { flush(); print }

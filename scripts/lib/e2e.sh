@@ -79,7 +79,8 @@ tavik_run_e2e() {
     local rc=0
     local account
     account="$(tavik_wine_account)"
-    tavik_log "e2e: running the driver as ${account:-$(id -un)}, code page $code_page, $dpi DPI, on display $DISPLAY in $prefix"
+    tavik_log "e2e: running the driver as ${account:-$(id -un)}, code page $code_page, $dpi DPI," \
+        "on display $DISPLAY in $prefix"
     (
         cd "$rundir" || exit 1
         export TAVIK_WINE_LOCALE="$locale" TAVIK_E2E_CODE_PAGE="$code_page" TAVIK_E2E_DPI="$dpi"
