@@ -200,3 +200,13 @@ void App::onPictureCaptureLost(std::uintptr_t id) {
         hider->onPictureCaptureLost();
     }
 }
+
+void App::onDpiChanged(int dpi, const Rect& suggested) {
+    if (!eventsAllowed(*this)) {
+        return;
+    }
+    platform.moveWindow(main.window, suggested.left, suggested.top, suggested.right - suggested.left,
+                        suggested.bottom - suggested.top);
+    layOutAgain(platform, main, dpi);
+    hider->picker().resize(pickerSizes(platform, main));
+}

@@ -41,6 +41,13 @@ Text dateTimeToText(int year, int month, int day, int hour, int minute, int seco
     return Text::copyOf(buffer);
 }
 
+Text longestLocalTimeLine(int year, char digit) {
+    char yearText[DecimalDigitsMax + 1] = {};
+    formatDecimal(year, yearText);
+    const char two[] = {digit, digit, '\0'};
+    return concatTexts({LinePrefix, yearText, "年", two, "月", two, "日", two, "时", two, "分", two, "秒"});
+}
+
 void showLocalTime(Platform& platform, Hwnd label) {
     const LocalTime now = platform.getLocalTime();
     const Text dateTime = dateTimeToText(now.year, now.month, now.day, now.hour, now.minute, now.second);

@@ -8,3 +8,6 @@
 Text dateTimeToText(int year, int month, int day, int hour, int minute, int second);
 // Fills the local-time label with "本地时间：" and the current date and time.
 void showLocalTime(Platform& platform, Hwnd label);
+// The widest line the label shows in `year`, in a font whose widest digit is `digit`:
+// month, day, hour, minute and second all two of that digit.
+Text longestLocalTimeLine(int year, char digit);

@@ -1,7 +1,9 @@
 #include "app/main_window.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "app/local_time.h"
 #include "common/icon_file.h"
 #include "common/images.h"
 
@@ -84,76 +86,156 @@ const ControlDescription* spinnerAfter(const ControlDescription& field) {
     return spinner.kind == ControlKind::Spinner && spinner.parent == field.parent ? &spinner : nullptr;
 }
 
+// What placing the controls at one DPI needs.
+struct Layout {
+    int dpi;
+    FontHandle font;
+    int minimumEditHeight;  // one line of the font and the sunken edge above and below
+    int clientWidth;        // of the main window at its outer width for the DPI
+};
+
+Layout layoutFor(Platform& platform, int dpi, FontHandle font) {
+    const Rect frame = platform.adjustWindowRectExForDpi(Rect{}, MainWindowStyle, false, 0, dpi);
+    return Layout{dpi, font, platform.fontLineHeight(font) + 2 * platform.getSystemMetricsForDpi(win::SmCyEdge, dpi),
+                  scaled(MainWindowWidth, dpi) - (frame.right - frame.left)};
+}
+
+// The stock default GUI font is made for the system DPI: at another DPI the program
+// makes one like it, its height scaled from the one DPI to the other. None: the stock
+// font serves.
+OwnedFont fontForDpi(Platform& platform, int dpi) {
+    OwnedFont made(platform);
+    const int systemDpi = platform.getDpiForSystem();
+    if (dpi != systemDpi && systemDpi > 0) {
+        const FontHandle stock = platform.defaultGuiFont();
+        made.reset(platform.createFontWithHeight(stock, mulDiv(platform.fontHeight(stock), dpi, systemDpi)));
+    }
+    return made;
+}
+
+FontHandle fontOf(Platform& platform, const OwnedFont& made) {
+    return made.held() ? made.get() : platform.defaultGuiFont();
+}
+
+// The clock line's label grows to the right as far as its widest line needs in its
+// font, but never past the client area's right edge.
+int clockLabelWidth(Platform& platform, const Layout& layout, int left, int width) {
+    const int year = platform.getLocalTime().year;
+    int needed = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const Text line = longestLocalTimeLine(year, digit);
+        const Size extent =
+            platform.getTextExtentPoint32(layout.font, line.get(), static_cast<int>(textLength(line.get())));
+        needed = std::max(needed, extent.cx);
+    }
+    return needed <= width ? width : std::max(width, std::min(needed, layout.clientWidth - left));
+}
+
+struct Placement {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+// A control's place and size at the layout's DPI, with the rules that need only the font:
+// a one-line edit at least a line of text tall, the clock line as wide as it needs.
+Placement placementOf(Platform& platform, const ControlDescription& description, const Layout& layout) {
+    Placement place{scaled(description.left, layout.dpi), scaled(description.top, layout.dpi),
+                    scaled(description.width, layout.dpi), scaled(description.height, layout.dpi)};
+    if (description.kind == ControlKind::EditBox && place.height < layout.minimumEditHeight) {
+        place.height = layout.minimumEditHeight;
+    }
+    if (description.name == Control::标签1) {
+        place.width = clockLabelWidth(platform, layout, place.left, place.width);
+    }
+    return place;
+}
+
 // A time field too narrow for two digits of its font, with its own margins and its
 // sunken edge and text inset on both sides, is widened to the right as far as they
 // need, but never into its spinner. The margins are the edit's own, known once it has
-// its font.
-void fitTwoDigits(Platform& platform, Hwnd field, const ControlDescription& description, int height, FontHandle font) {
+// its font. Any other control keeps its width.
+int widthForTwoDigits(Platform& platform, Hwnd field, const ControlDescription& description, const Placement& place,
+                      const Layout& layout) {
     const ControlDescription* spinner = spinnerAfter(description);
     if (spinner == nullptr) {
-        return;
+        return place.width;
     }
     const auto margins = static_cast<std::uintptr_t>(platform.sendMessage(field, win::EmGetMargins, 0, 0));
     const int marginsWidth = static_cast<int>((margins & MarginMask) + ((margins >> MarginBits) & MarginMask));
-    const int needed = platform.getTextExtentPoint32(font, TwoDigits, TwoDigitsLength).cx + marginsWidth +
-                       2 * (platform.getSystemMetrics(win::SmCxEdge) + ClientEdgeTextInset);
-    if (needed <= description.width) {
-        return;
+    const int needed = platform.getTextExtentPoint32(layout.font, TwoDigits, TwoDigitsLength).cx + marginsWidth +
+                       2 * (platform.getSystemMetricsForDpi(win::SmCxEdge, layout.dpi) + ClientEdgeTextInset);
+    if (needed <= place.width) {
+        return place.width;
     }
-    const int width = std::min(needed, spinner->left - description.left);
-    platform.moveWindow(field, description.left, description.top, width, height);
+    return std::min(needed, scaled(spinner->left, layout.dpi) - place.left);
 }
 
 bool hasTextColour(ControlKind kind) {
     return kind == ControlKind::Label || kind == ControlKind::GroupBox || kind == ControlKind::RadioButton;
 }
 
+// The outer size of the window at `dpi`, centred on the primary screen.
+Placement centredWindow(Platform& platform, int dpi) {
+    const int width = scaled(MainWindowWidth, dpi);
+    const int height = scaled(MainWindowHeight, dpi);
+    return Placement{(platform.getSystemMetrics(win::SmCxScreen) - width) / 2,
+                     (platform.getSystemMetrics(win::SmCyScreen) - height) / 2, width, height};
+}
+
 }  // namespace
 
 bool createMainWindow(Platform& platform, MainWindow& main, WindowEvents& events, MenuHandle menuBar) {
-    const int left = (platform.getSystemMetrics(win::SmCxScreen) - MainWindowWidth) / 2;
-    const int top = (platform.getSystemMetrics(win::SmCyScreen) - MainWindowHeight) / 2;
+    const int layoutDpi = platform.getDpiForPrimaryMonitor();
+    Placement place = centredWindow(platform, layoutDpi);
     main.window =
-        platform.createWindowEx(0, windowclass::Main, MainWindowTitle, MainWindowStyle, left, top, MainWindowWidth,
-                                MainWindowHeight, Hwnd::none, static_cast<std::uintptr_t>(menuBar), &events);
+        platform.createWindowEx(0, windowclass::Main, MainWindowTitle, MainWindowStyle, place.left, place.top,
+                                place.width, place.height, Hwnd::none, static_cast<std::uintptr_t>(menuBar), &events);
     if (main.window == Hwnd::none) {
         return false;
     }
+    const int windowDpi = platform.getDpiForWindow(main.window);
+    main.dpi = windowDpi > 0 ? windowDpi : layoutDpi;
     const Rect outer = platform.getWindowRect(main.window);
-    if (outer.right - outer.left != MainWindowWidth || outer.bottom - outer.top != MainWindowHeight) {
-        platform.moveWindow(main.window, outer.left, outer.top, MainWindowWidth, MainWindowHeight);
+    if (main.dpi != layoutDpi) {
+        place = centredWindow(platform, main.dpi);
+        platform.moveWindow(main.window, place.left, place.top, place.width, place.height);
+    } else if (outer.right - outer.left != place.width || outer.bottom - outer.top != place.height) {
+        platform.moveWindow(main.window, outer.left, outer.top, place.width, place.height);
     }
     main.icon.reset(iconFromIcoBytes(platform, trayIconImage));
     const auto icon = static_cast<std::intptr_t>(main.icon.get());
     platform.sendMessage(main.window, win::WmSetIcon, win::IconBig, icon);
     platform.sendMessage(main.window, win::WmSetIcon, win::IconSmall, icon);
-    platform.sendMessage(main.window, win::WmSetFont, static_cast<std::uintptr_t>(platform.defaultGuiFont()), 0);
+    main.font = fontForDpi(platform, main.dpi);
+    platform.sendMessage(main.window, win::WmSetFont, static_cast<std::uintptr_t>(fontOf(platform, main.font)), 0);
     return true;
 }
 
 namespace {
 
-void createControl(Platform& platform, MainWindow& main, const ControlDescription& description, FontHandle font,
-                   int minimumEditHeight) {
+void createControl(Platform& platform, MainWindow& main, const ControlDescription& description, const Layout& layout) {
     const ControlClass kind = classOf(description.kind);
     const Hwnd parent = description.parent ? main[*description.parent] : main.window;
-    int height = description.height;
-    if (description.kind == ControlKind::EditBox && height < minimumEditHeight) {
-        height = minimumEditHeight;
-    }
-    const Hwnd control = platform.createWindowEx(kind.exStyle, kind.className, description.text, kind.style,
-                                                 description.left, description.top, description.width, height, parent,
-                                                 controlId(description.name), nullptr);
+    const Placement place = placementOf(platform, description, layout);
+    const Hwnd control =
+        platform.createWindowEx(kind.exStyle, kind.className, description.text, kind.style, place.left, place.top,
+                                place.width, place.height, parent, controlId(description.name), nullptr);
     main.controls[description.name] = control;
-    platform.sendMessage(control, win::WmSetFont, static_cast<std::uintptr_t>(font), 0);
+    platform.sendMessage(control, win::WmSetFont, static_cast<std::uintptr_t>(layout.font), 0);
     if (hasTextColour(description.kind)) {
         platform.setTextColour(control, description.colour);
     }
     switch (description.kind) {
-    case ControlKind::EditBox:
+    case ControlKind::EditBox: {
         platform.sendMessage(control, win::EmLimitText, 0, 0);
-        fitTwoDigits(platform, control, description, height, font);
+        const int width = widthForTwoDigits(platform, control, description, place, layout);
+        if (width != place.width) {
+            platform.moveWindow(control, place.left, place.top, width, place.height);
+        }
         break;
+    }
     case ControlKind::RadioButton:
         if (description.checked) {
             platform.sendMessage(control, win::BmSetCheck, static_cast<std::uintptr_t>(win::BstChecked), 0);
@@ -166,11 +248,32 @@ void createControl(Platform& platform, MainWindow& main, const ControlDescriptio
 }  // namespace
 
 void createControls(Platform& platform, MainWindow& main) {
-    const FontHandle font = platform.defaultGuiFont();
-    const int minimumEditHeight = platform.fontLineHeight(font) + 2 * platform.getSystemMetrics(win::SmCyEdge);
+    const Layout layout = layoutFor(platform, main.dpi, fontOf(platform, main.font));
     for (const ControlDescription& description : Controls) {
-        createControl(platform, main, description, font, minimumEditHeight);
+        createControl(platform, main, description, layout);
     }
+}
+
+PickerSizes pickerSizes(Platform& platform, const MainWindow& main) {
+    const ControlDescription& picture = Controls[Control::图片框1];
+    return PickerSizes{scaled(picture.width, main.dpi), platform.getSystemMetricsForDpi(win::SmCxCursor, main.dpi)};
+}
+
+void layOutAgain(Platform& platform, MainWindow& main, int dpi) {
+    main.dpi = dpi;
+    OwnedFont made = fontForDpi(platform, dpi);
+    const FontHandle font = fontOf(platform, made);
+    platform.sendMessage(main.window, win::WmSetFont, static_cast<std::uintptr_t>(font), 0);
+    const Layout layout = layoutFor(platform, dpi, font);
+    for (const ControlDescription& description : Controls) {
+        const Hwnd control = main[description.name];
+        platform.sendMessage(control, win::WmSetFont, static_cast<std::uintptr_t>(font), 1);
+        const Placement place = placementOf(platform, description, layout);
+        const int width = widthForTwoDigits(platform, control, description, place, layout);
+        platform.moveWindow(control, place.left, place.top, width, place.height);
+    }
+    // No control uses the old font any more.
+    main.font = std::move(made);
 }
 
 void showControls(Platform& platform, const MainWindow& main) {

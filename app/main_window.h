@@ -213,13 +213,28 @@ inline constexpr std::array<MenuItem, MenuItemCount> MenuItems{{
     {"C.取消", 1, 0, MenuCommand::Cancel},
 }};
 
+// value * numerator / denominator, rounded half away from zero, as MulDiv; the
+// denominator is positive.
+constexpr int mulDiv(int value, int numerator, int denominator) {
+    const std::int64_t product = std::int64_t{value} * numerator;
+    const std::int64_t half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
+
+// A place or size of the description, given at 96 DPI, at `dpi`.
+constexpr int scaled(int value, int dpi) { return mulDiv(value, dpi, win::DefaultDpi); }
+
 // The built window: its handle, its controls' handles and the icon it owns.
 struct MainWindow {
-    explicit MainWindow(Platform& platform) : icon(platform) {}
+    explicit MainWindow(Platform& platform) : icon(platform), font(platform) {}
 
     Hwnd window = Hwnd::none;
     OwnedIcon icon;  // set as both the large and the small icon
     ControlArray<Hwnd> controls{};
+    // The DPI the window and its controls are laid out at, and the font made for it when
+    // that is not the system DPI (none: the stock default GUI font serves).
+    int dpi = win::DefaultDpi;
+    OwnedFont font;
 
     Hwnd operator[](Control control) const { return controls[control]; }
     // The control with this window handle.
@@ -232,9 +247,18 @@ HideControls hideControlsOf(const MainWindow& main);
 
 // The building steps of the window, in their order (the program runs them and makes its
 // features in between). The window, hidden, centred and at its fixed size, with its
-// icon and font, reporting to `events`; false when it cannot be created.
+// icon and font, reporting to `events`; false when it cannot be created. It is laid out
+// at the primary monitor's DPI, and again at its own once it exists, if that differs.
 bool createMainWindow(Platform& platform, MainWindow& main, WindowEvents& events, MenuHandle menuBar);
-// Every control of the description, hidden, with its initial content and look.
+// Every control of the description, hidden, with its initial content and look, at the
+// window's DPI.
 void createControls(Platform& platform, MainWindow& main);
 // Every control but the timers, without activating anything.
 void showControls(Platform& platform, const MainWindow& main);
+
+// The sizes the picker's images are made at for the window's DPI.
+PickerSizes pickerSizes(Platform& platform, const MainWindow& main);
+// The window's DPI became `dpi` (it has been given its new rectangle): every control is
+// placed, sized and given the font again for it, and a font made for the old DPI is
+// deleted once no control uses it.
+void layOutAgain(Platform& platform, MainWindow& main, int dpi);

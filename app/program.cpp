@@ -179,7 +179,9 @@ void buildMainWindow(App& app) {
     app.clock.window = app.main[Control::时钟1];
     writePeriod(platform, app.clock, Controls[Control::时钟1].period);
     app.task.emplace(platform, taskControlsOf(app.main), app);
-    app.hider.emplace(platform, hideControlsOf(app.main), app);
+    HideControls hide = hideControlsOf(app.main);
+    hide.imageSizes = pickerSizes(platform, app.main);
+    app.hider.emplace(platform, hide, app);
     showControls(platform, app.main);
     app.eventsEnabled = true;
     app.onCreated();
@@ -234,6 +236,7 @@ void releaseWindowResources(App& app) {
         app.hider->picker().releaseImages();
     }
     app.main.icon.reset();
+    app.main.font.reset();
 }
 
 namespace {

@@ -58,16 +58,16 @@ bool readChecked(Platform& platform, Hwnd radio) {
     return platform.sendMessage(radio, win::BmGetCheck, 0, 0) == win::BstChecked;
 }
 
-void writeMousePointer(Platform& platform, Hwnd control, OwnedCursor& pointer, ByteSet cursorFile) {
-    pointer.reset(cursorFile.empty() ? IconHandle::none : cursorFromCurData(platform, cursorFile));
+void writeMousePointer(Platform& platform, Hwnd control, OwnedCursor& pointer, ByteSet cursorFile, int size) {
+    pointer.reset(cursorFile.empty() ? IconHandle::none : cursorFromCurData(platform, cursorFile, size));
     if (platform.isWindow(control)) {
         const Point at = platform.getCursorPos();
         platform.setCursorPos(at.x, at.y);
     }
 }
 
-void writePicture(Platform& platform, Hwnd picture, OwnedIcon& shown, ByteSet image) {
-    const IconHandle icon = image.empty() ? IconHandle::none : iconFromCurData(platform, image);
+void writePicture(Platform& platform, Hwnd picture, OwnedIcon& shown, ByteSet image, int size) {
+    const IconHandle icon = image.empty() ? IconHandle::none : iconFromCurData(platform, image, size);
     platform.setPictureIcon(picture, icon);
     shown.reset(icon);
     platform.invalidateRect(picture, true);

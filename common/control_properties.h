@@ -38,9 +38,10 @@ bool readChecked(Platform& platform, Hwnd radio);
 
 // mouse pointer: empty bytes remove the control's own pointer (`pointer`), cursor-file
 // bytes give a new one. The previous one is destroyed, and the pointer is set to where
-// it is so that the change shows at once.
-void writeMousePointer(Platform& platform, Hwnd control, OwnedCursor& pointer, ByteSet cursorFile);
+// it is so that the change shows at once. `size` > 0: the pointer is made that size.
+void writeMousePointer(Platform& platform, Hwnd control, OwnedCursor& pointer, ByteSet cursorFile, int size = 0);
 
 // picture (picture boxes): shows the image of the cursor-file bytes, or nothing for
-// empty bytes, and repaints at once. The previous picture (`shown`) is destroyed.
-void writePicture(Platform& platform, Hwnd picture, OwnedIcon& shown, ByteSet image);
+// empty bytes, and repaints at once. The previous picture (`shown`) is destroyed. `size` > 0:
+// the image is made that size (the box's own).
+void writePicture(Platform& platform, Hwnd picture, OwnedIcon& shown, ByteSet image, int size = 0);

@@ -43,7 +43,7 @@ bool readFirstEntry(ByteSet file, CursorEntry& entry) {
 
 }  // namespace
 
-IconHandle cursorFromCurData(Platform& platform, ByteSet curFile) {
+IconHandle cursorFromCurData(Platform& platform, ByteSet curFile, int size) {
     CursorEntry entry;
     if (!readFirstEntry(curFile, entry)) {
         return IconHandle::none;
@@ -56,14 +56,16 @@ IconHandle cursorFromCurData(Platform& platform, ByteSet curFile) {
     buffer[3] = static_cast<unsigned char>(entry.hotSpotY >> 8);
     std::memcpy(buffer.get() + HotSpotPrefixSize, curFile.bytes + entry.imageOffset, entry.imageSize);
     return platform.createIconFromResourceEx(buffer.get(), static_cast<std::uint32_t>(length), false,
-                                             win::IconResourceVersion, entry.width, entry.height, win::LrDefaultColor);
+                                             win::IconResourceVersion, size > 0 ? size : entry.width,
+                                             size > 0 ? size : entry.height, win::LrDefaultColor);
 }
 
-IconHandle iconFromCurData(Platform& platform, ByteSet curFile) {
+IconHandle iconFromCurData(Platform& platform, ByteSet curFile, int size) {
     CursorEntry entry;
     if (!readFirstEntry(curFile, entry)) {
         return IconHandle::none;
     }
     return platform.createIconFromResourceEx(curFile.bytes + entry.imageOffset, entry.imageSize, true,
-                                             win::IconResourceVersion, entry.width, entry.height, win::LrDefaultColor);
+                                             win::IconResourceVersion, size > 0 ? size : entry.width,
+                                             size > 0 ? size : entry.height, win::LrDefaultColor);
 }

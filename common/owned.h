@@ -59,6 +59,9 @@ struct Handle {
 struct Search {
     static void release(Platform& platform, KernelHandle search) { platform.findClose(search); }
 };
+struct Font {
+    static void release(Platform& platform, FontHandle font) { platform.deleteFont(font); }
+};
 }  // namespace release
 
 using OwnedIcon = Owned<IconHandle, IconHandle::none, release::Icon>;
@@ -69,3 +72,5 @@ using OwnedFile = Owned<KernelHandle, KernelHandle::invalid, release::Handle>;
 // Tokens and threads, whose "no handle" is null.
 using OwnedKernelObject = Owned<KernelHandle, KernelHandle::none, release::Handle>;
 using OwnedSearch = Owned<KernelHandle, KernelHandle::invalid, release::Search>;
+// A font the program made (never the stock one).
+using OwnedFont = Owned<FontHandle, FontHandle::none, release::Font>;

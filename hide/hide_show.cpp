@@ -54,7 +54,10 @@ int registerHotkey(Platform& platform, HotkeyRegistry& registry, Hwnd owner, Hwn
 }
 
 WindowHider::WindowHider(Platform& platform, const HideControls& controls, FatalError& fatal)
-    : platform_(platform), controls_(controls), fatal_(fatal), picker_(platform, controls.picture) {}
+    : platform_(platform),
+      controls_(controls),
+      fatal_(fatal),
+      picker_(platform, controls.picture, controls.imageSizes) {}
 
 void WindowHider::registerHotkeys(Hwnd owner, Hwnd notifyControl) {
     hideHotkeyId_ = registerHotkey(platform_, hotkeys_, owner, notifyControl, HotkeyModifierAlt, VirtualKeyZ);

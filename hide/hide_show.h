@@ -74,6 +74,7 @@ struct HideControls {
     Hwnd titleBox = Hwnd::none;
     std::uintptr_t titleBoxId = 0;
     Hwnd button = Hwnd::none;
+    PickerSizes imageSizes{};  // of the picture box's target and pointers
 };
 
 class WindowHider {

@@ -51,14 +51,19 @@ bool smallerArea(const Area& a, const Area& b) {
 
 }  // namespace
 
-TargetPicker::TargetPicker(Platform& platform, Hwnd picture)
-    : platform_(platform), picture_(picture), pointer_(platform), shown_(platform) {
-    writePicture(platform_, picture_, shown_, targetImage);
+TargetPicker::TargetPicker(Platform& platform, Hwnd picture, PickerSizes sizes)
+    : platform_(platform), picture_(picture), sizes_(sizes), pointer_(platform), shown_(platform) {
+    writePicture(platform_, picture_, shown_, targetImage, sizes_.picture);
+}
+
+void TargetPicker::setPointer(ByteSet image) {
+    pointerImage_ = image;
+    writeMousePointer(platform_, picture_, pointer_, image, sizes_.pointer);
 }
 
 void TargetPicker::onPressed() {
     dragging_ = true;
-    writeMousePointer(platform_, picture_, pointer_, targetImage);
+    setPointer(targetImage);
     writePicture(platform_, picture_, shown_, emptyPicture);
     // Lets the new pointer reach the screen before the capture starts.
     platform_.pumpPendingMessages();
@@ -78,8 +83,8 @@ Text TargetPicker::onReleased() {
 }
 
 void TargetPicker::putTargetBack() {
-    writeMousePointer(platform_, picture_, pointer_, arrowImage);
-    writePicture(platform_, picture_, shown_, targetImage);
+    setPointer(arrowImage);
+    writePicture(platform_, picture_, shown_, targetImage, sizes_.picture);
 }
 
 void TargetPicker::onCaptureLost() {
@@ -93,6 +98,16 @@ void TargetPicker::onCaptureLost() {
 void TargetPicker::releaseImages() {
     pointer_.reset();
     shown_.reset();
+}
+
+void TargetPicker::resize(PickerSizes sizes) {
+    sizes_ = sizes;
+    if (pointer_.held()) {
+        setPointer(pointerImage_);
+    }
+    if (shown_.held()) {
+        writePicture(platform_, picture_, shown_, targetImage, sizes_.picture);
+    }
 }
 
 Hwnd windowUnderCursor(Platform& platform) {

@@ -6,10 +6,17 @@
 #include "common/text.h"
 #include "platform/platform.h"
 
+// The sizes the picker makes its images at, in pixels: the picture fills its box, the
+// pointers are the system's cursor size for the display. 0: the image's own size.
+struct PickerSizes {
+    int picture = 0;
+    int pointer = 0;
+};
+
 class TargetPicker {
 public:
     // The picture box shows the target from the start.
-    TargetPicker(Platform& platform, Hwnd picture);
+    TargetPicker(Platform& platform, Hwnd picture, PickerSizes sizes = {});
     TargetPicker(const TargetPicker&) = delete;
     TargetPicker& operator=(const TargetPicker&) = delete;
 
@@ -33,11 +40,18 @@ public:
     IconHandle picture() const { return shown_.get(); }
     // Destroys the pointer and the picture (the box shows nothing from then on).
     void releaseImages();
+    // The display's scale changed: the picture and the pointer the box has are made again
+    // at the new sizes.
+    void resize(PickerSizes sizes);
 
 private:
+    void setPointer(ByteSet image);
+
     Platform& platform_;
     Hwnd picture_;
+    PickerSizes sizes_;
     OwnedCursor pointer_;
+    ByteSet pointerImage_{};  // what the pointer was made from
     OwnedIcon shown_;
     bool dragging_ = false;
 };

@@ -152,6 +152,8 @@ public:
     virtual void onQueryEndSession() = 0;
     // WM_CAPTURECHANGED to the picture box `id`: it no longer holds the mouse.
     virtual void onPictureCaptureLost(std::uintptr_t id) = 0;
+    // WM_DPICHANGED: the window's new DPI and the outer rectangle the system suggests for it.
+    virtual void onDpiChanged(int dpi, const Rect& suggested) = 0;
 };
 
 using ThreadRoutine = void (*)(void* context);
@@ -192,8 +194,27 @@ public:
     virtual Size getTextExtentPoint32(FontHandle font, const char* text, int length) = 0;
     // The colour a label, group box or radio button draws its text in.
     virtual void setTextColour(Hwnd control, Rgb colour) = 0;
-    // The icon a picture box draws (borrowed: the caller owns it); none draws nothing.
+    // The icon a picture box draws (borrowed: the caller owns it) to fill its client area;
+    // none draws nothing.
     virtual void setPictureIcon(Hwnd picture, IconHandle icon) = 0;
+
+    // Display scale. GetDpiForSystem, GetDpiForWindow, GetSystemMetricsForDpi and
+    // AdjustWindowRectExForDpi are bound from user32 by name, GetDpiForMonitor from shcore
+    // when the process has it loaded already; a system without them gets the answer for
+    // the system DPI (GetDeviceCaps LOGPIXELSY of the screen), so the program still runs there.
+    virtual int getDpiForSystem() = 0;
+    virtual int getDpiForWindow(Hwnd window) = 0;
+    // GetDpiForMonitor (effective DPI) of the primary monitor.
+    virtual int getDpiForPrimaryMonitor() = 0;
+    virtual int getSystemMetricsForDpi(int index, int dpi) = 0;
+    virtual Rect adjustWindowRectExForDpi(Rect rect, std::uint32_t style, bool menu, std::uint32_t exStyle,
+                                          int dpi) = 0;
+    // The lfHeight of a font's LOGFONT (GetObject).
+    virtual int fontHeight(FontHandle font) = 0;
+    // CreateFontIndirect of `font`'s LOGFONT with lfHeight set to `height`.
+    virtual FontHandle createFontWithHeight(FontHandle font, int height) = 0;
+    // DeleteObject of a font the program made.
+    virtual bool deleteFont(FontHandle font) = 0;
 
     // Timers.
     virtual bool setTimer(Hwnd window, std::uintptr_t id, std::uint32_t periodMs) = 0;

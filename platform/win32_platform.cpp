@@ -22,7 +22,6 @@ namespace {
 constexpr LONG_PTR ColourSet = LONG_PTR{1} << 24;
 // Window extra bytes of the label class: the font given by WM_SETFONT.
 constexpr int LabelFontSlot = 0;
-constexpr int PictureSize = 32;
 
 HWND toHwnd(Hwnd window) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)); }
 Hwnd fromHwnd(HWND window) { return static_cast<Hwnd>(reinterpret_cast<std::uintptr_t>(window)); }
@@ -32,6 +31,8 @@ HMENU toHmenu(MenuHandle menu) { return reinterpret_cast<HMENU>(static_cast<std:
 MenuHandle fromHmenu(HMENU menu) { return static_cast<MenuHandle>(reinterpret_cast<std::uintptr_t>(menu)); }
 HANDLE toHandle(KernelHandle handle) { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)); }
 KernelHandle fromHandle(HANDLE handle) { return static_cast<KernelHandle>(reinterpret_cast<std::uintptr_t>(handle)); }
+HFONT toHfont(FontHandle font) { return reinterpret_cast<HFONT>(static_cast<std::uintptr_t>(font)); }
+FontHandle fromHfont(HFONT font) { return static_cast<FontHandle>(reinterpret_cast<std::uintptr_t>(font)); }
 
 UINT taskbarCreatedMessage = 0;
 // The window procedure of the system's BUTTON class, which the program's own calls on.
@@ -64,6 +65,12 @@ LRESULT routeNotify(WindowEvents& events, LPARAM lParam) {
     return 0;
 }
 
+// WM_DPICHANGED: the new DPI in both words of wParam, the suggested window rectangle at lParam.
+void routeDpiChanged(WindowEvents& events, WPARAM wParam, LPARAM lParam) {
+    const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+    events.onDpiChanged(HIWORD(wParam), Rect{suggested->left, suggested->top, suggested->right, suggested->bottom});
+}
+
 // The tray icon's callback: lParam is the mouse message; other notifications raise nothing.
 void routeTrayNotification(WindowEvents& events, LPARAM lParam) {
     if (const std::optional<TrayEvent> event = trayEventFor(lParam)) {
@@ -93,6 +100,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_HOTKEY: events->onHotkey(wParam); break;
     case WM_SETCURSOR: if (events->onSetCursor(fromHwnd(reinterpret_cast<HWND>(wParam)))) { return TRUE; } break;
     case WM_QUERYENDSESSION: events->onQueryEndSession(); return TRUE;
+    case WM_DPICHANGED: routeDpiChanged(*events, wParam, lParam); return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: return colourControl(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case TrayCallbackMessage: routeTrayNotification(*events, lParam); return 0;
@@ -172,7 +180,9 @@ void paintPicture(HWND window) {
     HDC dc = BeginPaint(window, &paint);
     auto icon = reinterpret_cast<HICON>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (icon != nullptr) {
-        DrawIconEx(dc, 0, 0, icon, PictureSize, PictureSize, 0, nullptr, DI_NORMAL);
+        RECT client;
+        GetClientRect(window, &client);
+        DrawIconEx(dc, 0, 0, icon, client.right, client.bottom, 0, nullptr, DI_NORMAL);
     }
     EndPaint(window, &paint);
 }
@@ -334,6 +344,48 @@ BOOL missingFunction() {
     return FALSE;
 }
 
+// The display-scale functions of Windows 10 (and GetDpiForMonitor of 8.1), bound by name
+// on their first use, on the GUI thread. user32 is loaded with the program; shcore is only
+// looked up, never loaded, so that it never adds to the libraries the program starts with
+// (where it is missing the window's own DPI, asked once the window exists, corrects the guess).
+struct DpiFunctions {
+    UINT(WINAPI* forSystem)() = nullptr;
+    UINT(WINAPI* forWindow)(HWND) = nullptr;
+    int(WINAPI* metrics)(int, UINT) = nullptr;
+    BOOL(WINAPI* adjust)(LPRECT, DWORD, BOOL, DWORD, UINT) = nullptr;
+    HRESULT(WINAPI* forMonitor)(HMONITOR, int, UINT*, UINT*) = nullptr;
+    bool bound = false;
+};
+
+DpiFunctions boundDpiFunctions;
+// MDT_EFFECTIVE_DPI of GetDpiForMonitor.
+constexpr int EffectiveDpi = 0;
+
+const DpiFunctions& dpiFunctions() {
+    DpiFunctions& functions = boundDpiFunctions;
+    if (!functions.bound) {
+        functions.bound = true;
+        if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+            functions.forSystem = functionOf<decltype(functions.forSystem)>(user32, "GetDpiForSystem");
+            functions.forWindow = functionOf<decltype(functions.forWindow)>(user32, "GetDpiForWindow");
+            functions.metrics = functionOf<decltype(functions.metrics)>(user32, "GetSystemMetricsForDpi");
+            functions.adjust = functionOf<decltype(functions.adjust)>(user32, "AdjustWindowRectExForDpi");
+        }
+        if (HMODULE shcore = GetModuleHandleW(L"shcore.dll")) {
+            functions.forMonitor = functionOf<decltype(functions.forMonitor)>(shcore, "GetDpiForMonitor");
+        }
+    }
+    return functions;
+}
+
+// The system DPI as every version of Windows gives it.
+int screenDpi() {
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return dpi;
+}
+
 using FindWindowFunction = HWND(WINAPI*)(LPCWSTR, LPCWSTR);
 using ShowWindowFunction = BOOL(WINAPI*)(HWND, int);
 
@@ -473,6 +525,56 @@ public:
     void setPictureIcon(Hwnd picture, IconHandle icon) override {
         SetWindowLongPtrW(toHwnd(picture), GWLP_USERDATA, static_cast<LONG_PTR>(icon));
     }
+
+    int getDpiForSystem() override {
+        const DpiFunctions& functions = dpiFunctions();
+        return functions.forSystem != nullptr ? static_cast<int>(functions.forSystem()) : screenDpi();
+    }
+    int getDpiForWindow(Hwnd window) override {
+        const DpiFunctions& functions = dpiFunctions();
+        return functions.forWindow != nullptr ? static_cast<int>(functions.forWindow(toHwnd(window)))
+                                              : getDpiForSystem();
+    }
+    int getDpiForPrimaryMonitor() override {
+        const DpiFunctions& functions = dpiFunctions();
+        UINT x = 0;
+        UINT y = 0;
+        if (functions.forMonitor != nullptr &&
+            SUCCEEDED(
+                functions.forMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), EffectiveDpi, &x, &y))) {
+            return static_cast<int>(y);
+        }
+        return getDpiForSystem();
+    }
+    int getSystemMetricsForDpi(int index, int dpi) override {
+        const DpiFunctions& functions = dpiFunctions();
+        return functions.metrics != nullptr ? functions.metrics(index, static_cast<UINT>(dpi))
+                                            : GetSystemMetrics(index);
+    }
+    Rect adjustWindowRectExForDpi(Rect rect, std::uint32_t style, bool menu, std::uint32_t exStyle, int dpi) override {
+        RECT native{rect.left, rect.top, rect.right, rect.bottom};
+        const DpiFunctions& functions = dpiFunctions();
+        if (functions.adjust != nullptr) {
+            functions.adjust(&native, style, menu ? TRUE : FALSE, exStyle, static_cast<UINT>(dpi));
+        } else {
+            AdjustWindowRectEx(&native, style, menu ? TRUE : FALSE, exStyle);
+        }
+        return Rect{native.left, native.top, native.right, native.bottom};
+    }
+    int fontHeight(FontHandle font) override {
+        LOGFONTW description{};
+        GetObjectW(toHfont(font), sizeof description, &description);
+        return description.lfHeight;
+    }
+    FontHandle createFontWithHeight(FontHandle font, int height) override {
+        LOGFONTW description{};
+        if (GetObjectW(toHfont(font), sizeof description, &description) == 0) {
+            return FontHandle::none;
+        }
+        description.lfHeight = height;
+        return fromHfont(CreateFontIndirectW(&description));
+    }
+    bool deleteFont(FontHandle font) override { return DeleteObject(toHfont(font)) != FALSE; }
 
     bool setTimer(Hwnd window, std::uintptr_t id, std::uint32_t periodMs) override {
         return SetTimer(toHwnd(window), id, periodMs, nullptr) != 0;

@@ -74,6 +74,10 @@ inline constexpr int SmCxScreen = 0;
 inline constexpr int SmCyScreen = 1;
 inline constexpr int SmCxEdge = 45;
 inline constexpr int SmCyEdge = 46;
+inline constexpr int SmCxCursor = 13;
+
+// The DPI every place and size of the window description is given at.
+inline constexpr int DefaultDpi = 96;
 
 // Message boxes.
 inline constexpr std::uint32_t MbOk = 0x0000;

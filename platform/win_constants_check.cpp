@@ -67,6 +67,8 @@ static_assert(win::SmCxScreen == SM_CXSCREEN);
 static_assert(win::SmCyScreen == SM_CYSCREEN);
 static_assert(win::SmCxEdge == SM_CXEDGE);
 static_assert(win::SmCyEdge == SM_CYEDGE);
+static_assert(win::SmCxCursor == SM_CXCURSOR);
+static_assert(win::DefaultDpi == USER_DEFAULT_SCREEN_DPI);
 static_assert(win::MbOk == MB_OK);
 static_assert(win::MbYesNo == MB_YESNO);
 static_assert(win::MbIconError == MB_ICONERROR);

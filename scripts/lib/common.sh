@@ -11,7 +11,8 @@
 #   tavik_gtest_counts LOG STATUS
 #                            read the summary of a GoogleTest run into GTEST_PASSED/GTEST_FAILED
 #   tavik_wine_env           export the environment every wine run uses
-#   tavik_wine_prefix        print the path of a fresh wine prefix (copy of a cached template)
+#   tavik_wine_prefix        print the path of a fresh wine prefix (copy of a cached template), set to the
+#                            display DPI TAVIK_WINE_DPI when that is given
 #   tavik_wine_account       print the account Wine runs as (empty: the caller)
 #   tavik_wine_own PATH...   hand files put into a prefix to the account Wine runs as
 #   tavik_as_wine_user CMD   run CMD as the account Wine runs as
@@ -259,9 +260,51 @@ tavik_wine_prefix() {
     fi
     rm -f "$fresh/.tavik-template"
     printf '%s\n' "$fresh" >>"$TAVIK_STATE_DIR/prefixes"
+    if [[ -n "${TAVIK_WINE_DPI:-}" ]]; then
+        _tavik_set_prefix_dpi "$fresh" "$TAVIK_WINE_DPI" || return 1
+    fi
     # Wine insists that the prefix belongs to the user running it.
     tavik_wine_own "$fresh" || return 1
     printf '%s\n' "$fresh"
+}
+
+# Sets the display DPI of a prefix no Wine process has opened yet: LogPixels in
+# HKCU\Control Panel\Desktop and in HKLM\...\Hardware Profiles\Current\Software\Fonts,
+# written into the registry files themselves (every process reads it when it starts).
+_tavik_set_prefix_dpi() {
+    local prefix="$1" dpi="$2" value file tmp
+    # The two keys as the registry files name them (awk -v halves the backslashes).
+    local desktop='[Control Panel\\\\Desktop]'
+    local fonts='[System\\\\CurrentControlSet\\\\Hardware Profiles\\\\Current\\\\Software\\\\Fonts]'
+    [[ "$dpi" =~ ^[1-9][0-9]*$ ]] || {
+        tavik_log "not a DPI: $dpi"
+        return 1
+    }
+    value="$(printf '"LogPixels"=dword:%08x' "$dpi")"
+    for file in user.reg system.reg; do
+        tmp="$(mktemp)" || return 1
+        # In the key's section, the value replaces one of that name or is added after the
+        # section's header lines (its name and the "#" options below it).
+        awk -v key="$desktop" -v key2="$fonts" -v value="$value" '
+            function flush() { if (pending) { print value; pending = 0 } }
+            /^\[/ {
+                flush()
+                inside = index($0, key " ") == 1 || index($0, key2 " ") == 1
+                pending = inside
+                print
+                next
+            }
+            inside && /^#/ { print; next }
+            inside && /^"LogPixels"=/ { flush(); next }
+            { flush(); print }
+            END { flush() }' "$prefix/$file" >"$tmp" || {
+            rm -f "$tmp"
+            return 1
+        }
+        cat "$tmp" >"$prefix/$file"
+        rm -f "$tmp"
+    done
+    grep -q "^$value" "$prefix/user.reg" && grep -q "^$value" "$prefix/system.reg"
 }
 
 # Runs the Windows program PROGRAM (a C:\ path) of PREFIX, for at most SECONDS, as every

@@ -4,7 +4,9 @@
 #   tavik_run_e2e BUILD_DIR [GTEST ARGS...]
 #
 # TAVIK_E2E_CODE_PAGE (936, 950 or 1252; 936 when unset) chooses Wine's ANSI code page
-# for the run; the driver checks that it got it.
+# for the run; the driver checks that it got it. TAVIK_E2E_DPI (96 when unset) sets the
+# display DPI of the run's prefix (see tavik_wine_prefix); the driver checks that too and
+# scales what it expects of the window's places and sizes.
 # BUILD_DIR is the mingw build folder (holding tavik.exe, and e2e/ with
 # tavik_e2e.exe, target_app.exe and the stand-in wineboot.exe). The run uses a
 # fresh prefix and a private display, and stops and removes everything it
@@ -44,8 +46,9 @@ tavik_run_e2e() {
         return 1
     }
 
+    local dpi="${TAVIK_E2E_DPI:-96}"
     local prefix
-    prefix="$(tavik_wine_prefix)" || {
+    prefix="$(TAVIK_WINE_DPI="${TAVIK_E2E_DPI:-}" tavik_wine_prefix)" || {
         E2E_FAILED=1
         return 1
     }
@@ -76,10 +79,11 @@ tavik_run_e2e() {
     local rc=0
     local account
     account="$(tavik_wine_account)"
-    tavik_log "e2e: running the driver as ${account:-$(id -un)}, code page $code_page, on display $DISPLAY in $prefix"
+    tavik_log "e2e: running the driver as ${account:-$(id -un)}, code page $code_page, $dpi DPI," \
+        "on display $DISPLAY in $prefix"
     (
         cd "$rundir" || exit 1
-        export TAVIK_WINE_LOCALE="$locale" TAVIK_E2E_CODE_PAGE="$code_page"
+        export TAVIK_WINE_LOCALE="$locale" TAVIK_E2E_CODE_PAGE="$code_page" TAVIK_E2E_DPI="$dpi"
         tavik_wine_session "$prefix" "$TAVIK_E2E_TIMEOUT" 'C:\tavik\tavik_e2e.exe' --gtest_brief=0 "$@"
     ) >"$E2E_LOG.raw" 2>&1 || rc=$?
 

@@ -16,8 +16,9 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
 
     using namespace tavik::e2e;
-    std::printf("tavik_e2e: folder %s, ANSI code page %u, %s, stand-in wineboot %s, %s\n", driverDir().c_str(),
-                GetACP(), runningUnderWine() ? "under Wine" : "not under Wine",
+    becomeDpiAware();
+    std::printf("tavik_e2e: folder %s, ANSI code page %u, %d DPI, %s, stand-in wineboot %s, %s\n", driverDir().c_str(),
+                GetACP(), systemDpi(), runningUnderWine() ? "under Wine" : "not under Wine",
                 standInWinebootInstalled() ? "installed" : "missing",
                 winebootOverrideActive() ? "loaded by override" : "no override");
     if (!powerCasesAllowed())

@@ -274,6 +274,31 @@ UINT expectedCodePage() {
     return n > 0 && n < sizeof value ? static_cast<UINT>(std::strtoul(value, nullptr, 10)) : 936u;
 }
 
+int expectedDpi() {
+    char value[16] = {};
+    const DWORD n = GetEnvironmentVariableA("TAVIK_E2E_DPI", value, sizeof value);
+    return n > 0 && n < sizeof value ? static_cast<int>(std::strtoul(value, nullptr, 10)) : 96;
+}
+
+void becomeDpiAware() {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    auto setContext =
+        reinterpret_cast<SetContext>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (setContext == nullptr || !setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4))))
+        SetProcessDPIAware();
+}
+
+int systemDpi() {
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return dpi;
+}
+
+int scaledToDpi(int value) { return MulDiv(value, expectedDpi(), 96); }
+
 std::string windowText(HWND hwnd) {
     DWORD_PTR len = 0;
     if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &len))

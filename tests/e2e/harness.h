@@ -112,6 +112,17 @@ std::string ansiFrom936(const std::string& text);
 // The ANSI code page the run was asked for (TAVIK_E2E_CODE_PAGE, 936 when not given).
 UINT expectedCodePage();
 
+// ---------------------------------------------------------------- display scale
+// The display DPI the run was asked for (TAVIK_E2E_DPI, 96 when not given).
+int expectedDpi();
+// Makes the driver per-monitor DPI aware, as tavik.exe is, so that it sees the program's
+// windows in the same pixels (an unaware caller would get them scaled back to 96 DPI).
+void becomeDpiAware();
+// The system DPI as this process sees it.
+int systemDpi();
+// A place or size of the window description (96 DPI) at the run's DPI: MulDiv(value, dpi, 96).
+int scaledToDpi(int value);
+
 // ---------------------------------------------------------------- windows
 std::string windowText(HWND hwnd);      // WM_GETTEXT, wide, in code page 936
 std::string ansiWindowText(HWND hwnd);  // WM_GETTEXT as an ANSI program reads it

@@ -21,6 +21,11 @@ TEST(E2eEnvironment, AnsiCodePageIsTheOneAsked) {
     EXPECT_EQ(GetACP(), expectedCodePage()) << "LC_ALL chooses Wine's ANSI code page";
 }
 
+// The display is set to the DPI the script asked for (LogPixels in the prefix).
+TEST(E2eEnvironment, DisplayDpiIsTheOneAsked) {
+    EXPECT_EQ(systemDpi(), expectedDpi()) << "LogPixels in the prefix chooses Wine's DPI";
+}
+
 // The programs run as people run them: as a standard user, for whom a read-only file
 // stays read-only (Wine run as root would write it anyway).
 TEST(E2eEnvironment, RunsAsAStandardUser) {

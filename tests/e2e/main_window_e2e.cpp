@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <list>
 #include <optional>
@@ -23,6 +24,9 @@ namespace {
 const std::string kGuardTitle = "信息：";
 const std::string kGuardText = "已运行，请勿重复运行。";
 const std::string kClockPrefix = "本地时间：";
+// Places and sizes are the description's 96-DPI ones scaled to the display's DPI; a
+// pixel of rounding is allowed.
+constexpr int kRounding = 1;
 
 // Every test starts with no marker and no main window, and ends every process
 // it started (by handle) and removes the marker it left.
@@ -111,11 +115,14 @@ TEST_F(TavikTest, MainWindowIsACentredFixedSizeDialogWithIcons) {
     EXPECT_EQ(GetMenu(w), nullptr);
     EXPECT_TRUE(IsWindowVisible(w));
 
+    // 320 x 210 at 96 DPI, scaled to the display's.
     const Rect r = screenRect(w);
-    EXPECT_EQ(r.width, 320);
-    EXPECT_EQ(r.height, 210);
-    EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 320) / 2);
-    EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 210) / 2);
+    const int width = scaledToDpi(320);
+    const int height = scaledToDpi(210);
+    EXPECT_NEAR(r.width, width, kRounding);
+    EXPECT_NEAR(r.height, height, kRounding);
+    EXPECT_NEAR(r.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2, kRounding);
+    EXPECT_NEAR(r.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2, kRounding);
 
     const LONG_PTR style = windowStyle(w);
     for (LONG_PTR bit : {WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, WS_CLIPCHILDREN})
@@ -148,13 +155,14 @@ struct ControlRow {
 };
 
 // The time fields are 16 wide unless two digits of their font, with their margins and
-// edges, need more: then they grow to the right, up to the left edge of their spinner.
+// edges, need more: then they grow to the right, up to the left edge of their spinner,
+// 22 from their own (all at 96 DPI).
 const char* const kTimeFields[] = {"编辑框_时", "编辑框_分", "编辑框_秒"};
 constexpr int kTimeFieldWidth = 16;
-constexpr int kTimeFieldMaxWidth = 22;
+constexpr int kTimeFieldRoom = 22;
 
 const ControlRow kControls[] = {
-    {"标签1", Parent::Main, Kind::Label, 49, 4, 215, 20, nullptr},
+    {"标签1", Parent::Main, Kind::Label, 49, 4, 215, 20, nullptr},  // at least 215: grown to its line
     {"分组框2", Parent::Main, Kind::GroupBox, 5, 24, 304, 80, "隐藏窗口"},
     {"分组框1", Parent::Main, Kind::GroupBox, 5, 109, 304, 67, " 任务计划 "},
 
@@ -216,7 +224,15 @@ std::optional<RECT> formattingRect(HWND edit) {
 // How far right of its starting point `text`, drawn black on white in the default GUI
 // font, leaves ink: one past its rightmost column that is not white.
 int inkRight(const std::string& text) {
-    const SIZE extent = defaultGuiFontExtent(text);
+    const std::wstring wide = wideFrom936(text);
+    SIZE extent{};
+    {
+        HDC screen = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+        GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &extent);
+        SelectObject(screen, old);
+        ReleaseDC(nullptr, screen);
+    }
     const int width = extent.cx + extent.cy;  // room for any overhang
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
@@ -227,7 +243,7 @@ int inkRight(const std::string& text) {
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkMode(dc, TRANSPARENT);
-    TextOutA(dc, 0, 0, text.c_str(), static_cast<int>(text.size()));
+    TextOutW(dc, 0, 0, wide.c_str(), static_cast<int>(wide.size()));
     int right = 0;
     for (int x = 0; x < width; ++x)
         for (int y = 0; y < extent.cy; ++y)
@@ -241,13 +257,26 @@ int inkRight(const std::string& text) {
     return right;
 }
 
+// The first direct child whose top-left corner in the parent's client area is the
+// description's (left, top) at the display's DPI, give or take the rounding.
+HWND childNear(HWND parent, int left, int top) {
+    if (HWND exact = childAt(parent, scaledToDpi(left), scaledToDpi(top)))
+        return exact;
+    for (HWND c : childWindows(parent)) {
+        const Rect r = rectInParentClient(c);
+        if (std::abs(r.left - scaledToDpi(left)) <= kRounding && std::abs(r.top - scaledToDpi(top)) <= kRounding)
+            return c;
+    }
+    return nullptr;
+}
+
 // Finds the main window's controls by where they are.
 struct MainWindowControls {
     HWND main = nullptr, hideGroup = nullptr, taskGroup = nullptr;
 
     explicit MainWindowControls(HWND w) : main(w) {
-        hideGroup = childAt(main, 5, 24);
-        taskGroup = childAt(main, 5, 109);
+        hideGroup = childNear(main, 5, 24);
+        taskGroup = childNear(main, 5, 109);
     }
     HWND parentOf(Parent p) const {
         switch (p) {
@@ -259,7 +288,7 @@ struct MainWindowControls {
     }
     HWND find(const ControlRow& c) const {
         HWND parent = parentOf(c.parent);
-        return parent ? childAt(parent, c.left, c.top) : nullptr;
+        return parent ? childNear(parent, c.left, c.top) : nullptr;
     }
     HWND find(const char* name) const { return find(row(name)); }
 };
@@ -294,37 +323,45 @@ TEST_F(TavikTest, ControlsHaveTheirClassParentPlaceSizeAndText) {
     HWND w = startWithWindow();
     ASSERT_NE(w, nullptr);
     MainWindowControls ui(w);
-    ASSERT_NE(ui.hideGroup, nullptr) << "no child at 5,24";
-    ASSERT_NE(ui.taskGroup, nullptr) << "no child at 5,109";
+    ASSERT_NE(ui.hideGroup, nullptr) << "no child at 5,24 (96 DPI)";
+    ASSERT_NE(ui.taskGroup, nullptr) << "no child at 5,109 (96 DPI)";
 
     for (const ControlRow& c : kControls) {
         SCOPED_TRACE(c.name);
         HWND ctl = ui.find(c);
-        ASSERT_NE(ctl, nullptr) << "nothing at " << c.left << "," << c.top;
+        ASSERT_NE(ctl, nullptr) << "nothing at " << c.left << "," << c.top << " (96 DPI)";
         EXPECT_EQ(GetAncestor(ctl, GA_PARENT), ui.parentOf(c.parent));
         EXPECT_TRUE(IsWindowVisible(ctl));
         expectKind(ctl, c.kind);
 
         const Rect r = rectInParentClient(ctl);
         if (c.kind == Kind::UpDown) {
-            // comctl32 may force a vertical up-down control to its own width.
-            EXPECT_TRUE(r.width == 16 || r.width == 20) << "width " << r.width;
+            // comctl32 may force a vertical up-down control to its own width (Wine: 16).
+            EXPECT_TRUE(r.width == 16 || std::abs(r.width - scaledToDpi(c.width)) <= kRounding) << "width " << r.width;
         } else if (isTimeField(c)) {
             // Wide enough: two digits fit where the field lays out its text, or it has
             // all the room up to its spinner.
-            EXPECT_GE(r.width, kTimeFieldWidth);
-            EXPECT_LE(r.width, kTimeFieldMaxWidth);
+            const int room = scaledToDpi(c.left + kTimeFieldRoom) - scaledToDpi(c.left);
+            EXPECT_GE(r.width, scaledToDpi(kTimeFieldWidth) - kRounding);
+            EXPECT_LE(r.width, room + kRounding);
             const std::optional<RECT> format = formattingRect(ctl);
             ASSERT_TRUE(format.has_value()) << "EM_GETRECT went unanswered";
             const LONG twoDigits = defaultGuiFontExtent("00").cx;
-            EXPECT_TRUE(r.width == kTimeFieldMaxWidth || format->right - format->left >= twoDigits)
+            EXPECT_TRUE(r.width >= room - kRounding || format->right - format->left >= twoDigits)
                 << "width " << r.width << ", text laid out in " << format->right - format->left << " of the "
                 << twoDigits << " two digits need";
+        } else if (std::string(c.name) == "标签1") {
+            // Grown to the right for the clock line (ClockLineIsShownWholeInItsLabel), never
+            // past the client area.
+            RECT client{};
+            ASSERT_TRUE(GetClientRect(ui.main, &client));
+            EXPECT_GE(r.width, scaledToDpi(c.width) - kRounding);
+            EXPECT_LE(r.left + r.width, client.right);
         } else {
-            EXPECT_EQ(r.width, c.width);
+            EXPECT_NEAR(r.width, scaledToDpi(c.width), kRounding);
         }
         if (c.height) {
-            EXPECT_EQ(r.height, c.height);
+            EXPECT_NEAR(r.height, scaledToDpi(c.height), kRounding);
         }
         if (c.text) {
             EXPECT_EQ(windowText(ctl), c.text);
@@ -380,6 +417,34 @@ TEST_F(TavikTest, ClockLabelShowsTheLocalTimeWhenTheWindowFirstShows) {
     EXPECT_EQ(text.compare(0, kClockPrefix.size(), kClockPrefix), 0) << text;
 }
 
+// The clock line's longest form this year, every two-digit field written with the digit
+// that is widest in the label's font, leaves its last ink inside 标签1 (at 96 DPI the
+// 215 pixels of the description were too few for it).
+TEST_F(TavikTest, ClockLineIsShownWholeInItsLabel) {
+    HWND w = startWithWindow();
+    ASSERT_NE(w, nullptr);
+    HWND label = MainWindowControls(w).find("标签1");
+    ASSERT_NE(label, nullptr);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(label, &client));
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    int widest = 0;
+    std::string longest;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const std::string two(2, digit);
+        const std::string line = kClockPrefix + std::to_string(now.wYear) + "年" + two + "月" + two + "日" + two +
+                                 "时" + two + "分" + two + "秒";
+        const int right = inkRight(line);
+        if (right > widest) {
+            widest = right;
+            longest = line;
+        }
+    }
+    EXPECT_LE(widest, client.right) << longest << " ends at " << widest << ", the label at " << client.right;
+    EXPECT_LE(inkRight(windowText(label)), client.right) << windowText(label);
+}
+
 TEST_F(TavikTest, EditsHaveSunkenEdgeScrollAndNoPracticalLengthLimit) {
     HWND w = startWithWindow();
     ASSERT_NE(w, nullptr);
@@ -408,7 +473,7 @@ TEST_F(TavikTest, TimeFieldsAreTallEnoughForTheFont) {
     GetTextMetricsA(dc, &tm);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    const int minHeight = std::max<int>(16, tm.tmHeight + 2 * GetSystemMetrics(SM_CYEDGE));
+    const int minHeight = std::max<int>(scaledToDpi(16) - kRounding, tm.tmHeight + 2 * GetSystemMetrics(SM_CYEDGE));
 
     MainWindowControls ui(w);
     for (const char* name : kTimeFields) {

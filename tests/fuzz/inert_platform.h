@@ -37,6 +37,14 @@ public:
     Size getTextExtentPoint32(FontHandle, const char*, int) override { return {}; }
     void setTextColour(Hwnd, Rgb) override {}
     void setPictureIcon(Hwnd, IconHandle) override {}
+    int getDpiForSystem() override { return 0; }
+    int getDpiForWindow(Hwnd) override { return 0; }
+    int getDpiForPrimaryMonitor() override { return 0; }
+    int getSystemMetricsForDpi(int, int) override { return 0; }
+    Rect adjustWindowRectExForDpi(Rect rect, std::uint32_t, bool, std::uint32_t, int) override { return rect; }
+    int fontHeight(FontHandle) override { return 0; }
+    FontHandle createFontWithHeight(FontHandle, int) override { return FontHandle::none; }
+    bool deleteFont(FontHandle) override { return false; }
     bool setTimer(Hwnd, std::uintptr_t, std::uint32_t) override { return false; }
     bool killTimer(Hwnd, std::uintptr_t) override { return false; }
     int runMessageLoop(Hwnd) override { return 0; }

@@ -1,6 +1,7 @@
 #include "fake_platform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <iterator>
@@ -321,12 +322,61 @@ int FakePlatform::getSystemMetrics(int index) {
 
 FontHandle FakePlatform::defaultGuiFont() { return static_cast<FontHandle>(0xF0); }
 
-int FakePlatform::fontLineHeight(FontHandle) { return lineHeight; }
+int FakePlatform::inFont(FontHandle font, int stockLength) const {
+    const auto made = fonts_.find(static_cast<std::uintptr_t>(font));
+    if (made == fonts_.end() || stockFontHeight == 0) {
+        return stockLength;
+    }
+    // Rounded half away from zero, as MulDiv.
+    return static_cast<int>(std::lround(static_cast<double>(stockLength) * made->second / stockFontHeight));
+}
+
+int FakePlatform::fontLineHeight(FontHandle font) { return inFont(font, lineHeight); }
 
 Size FakePlatform::getTextExtentPoint32(FontHandle font, const char* text, int length) {
     record("GetTextExtentPoint32A(" + hex(static_cast<std::uint64_t>(font)) + ", " +
            std::string(text, static_cast<std::size_t>(length)) + ", " + std::to_string(length) + ")");
-    return Size{charWidth * length, lineHeight};
+    int width = 0;
+    for (int i = 0; i < length; ++i) {
+        width += wideChars.find(text[i]) != std::string::npos ? wideCharWidth : charWidth;
+    }
+    return Size{inFont(font, width), inFont(font, lineHeight)};
+}
+
+int FakePlatform::getDpiForSystem() { return systemDpi; }
+int FakePlatform::getDpiForWindow(Hwnd handle) { return isWindow(handle) ? windowDpi : 0; }
+int FakePlatform::getDpiForPrimaryMonitor() { return primaryMonitorDpi; }
+
+namespace {
+int atDpi(int value, int dpi) { return (value * dpi + 48) / 96; }
+}  // namespace
+
+int FakePlatform::getSystemMetricsForDpi(int index, int dpi) {
+    return atDpi(index == win::SmCxCursor ? cursorSize : getSystemMetrics(index), dpi);
+}
+
+Rect FakePlatform::adjustWindowRectExForDpi(Rect rect, std::uint32_t, bool, std::uint32_t, int dpi) {
+    const int frame = atDpi(frameWidth, dpi);
+    return Rect{rect.left - frame, rect.top - frame - atDpi(captionHeight, dpi), rect.right + frame,
+                rect.bottom + frame};
+}
+
+int FakePlatform::fontHeight(FontHandle font) {
+    const auto made = fonts_.find(static_cast<std::uintptr_t>(font));
+    return made != fonts_.end() ? made->second : stockFontHeight;
+}
+
+FontHandle FakePlatform::createFontWithHeight(FontHandle font, int height) {
+    const auto made = static_cast<FontHandle>(nextFont_++);
+    fonts_[static_cast<std::uintptr_t>(made)] = height;
+    record("CreateFontIndirectA(" + hex(static_cast<std::uint64_t>(font)) + ", " + std::to_string(height) +
+           ") = " + hex(static_cast<std::uint64_t>(made)));
+    return made;
+}
+
+bool FakePlatform::deleteFont(FontHandle font) {
+    record("DeleteObject(" + hex(static_cast<std::uint64_t>(font)) + ")");
+    return fonts_.erase(static_cast<std::uintptr_t>(font)) == 1;
 }
 
 void FakePlatform::setTextColour(Hwnd control, Rgb colour) {

@@ -93,6 +93,20 @@ public:
     int editLeftMargin = 1;
     int editRightMargin = 1;
     int outerSizeSlack = 0;  // a top-level window comes out this much larger than asked
+    // Display scale. The stock font is made for the system DPI: `lineHeight`, `charWidth`
+    // and `stockFontHeight` (its lfHeight) are its own; a font made with another height
+    // has them scaled by that height. Metrics asked for a DPI are their 96-DPI values
+    // above scaled to it; a frame is `frameWidth` on each side and `captionHeight` more on top.
+    int systemDpi = 96;
+    int primaryMonitorDpi = 96;
+    int windowDpi = 96;
+    int stockFontHeight = -11;
+    int cursorSize = 32;
+    int frameWidth = 3;
+    int captionHeight = 19;
+    // Characters that measure `wideCharWidth` instead of `charWidth` in the stock font.
+    std::string wideChars;
+    int wideCharWidth = 0;
     std::uint32_t platformId = win::VerPlatformWin32Nt;
     bool openTokenSucceeds = true;
     std::uint32_t adjustPrivilegesError = 0;
@@ -134,6 +148,7 @@ public:
     // Handles handed out and not yet released.
     std::size_t liveIcons() const { return liveIcons_.size(); }
     std::size_t liveMenus() const { return liveMenus_.size(); }
+    std::size_t liveFonts() const { return fonts_.size(); }
     std::size_t liveKernelHandles() const { return liveKernel_.size(); }
     std::size_t activeTimers() const { return timers_.size(); }
     // Icons shown in the notification area (added and not deleted), windows not yet
@@ -172,6 +187,14 @@ public:
     Size getTextExtentPoint32(FontHandle font, const char* text, int length) override;
     void setTextColour(Hwnd control, Rgb colour) override;
     void setPictureIcon(Hwnd picture, IconHandle icon) override;
+    int getDpiForSystem() override;
+    int getDpiForWindow(Hwnd window) override;
+    int getDpiForPrimaryMonitor() override;
+    int getSystemMetricsForDpi(int index, int dpi) override;
+    Rect adjustWindowRectExForDpi(Rect rect, std::uint32_t style, bool menu, std::uint32_t exStyle, int dpi) override;
+    int fontHeight(FontHandle font) override;
+    FontHandle createFontWithHeight(FontHandle font, int height) override;
+    bool deleteFont(FontHandle font) override;
     bool setTimer(Hwnd window, std::uintptr_t id, std::uint32_t periodMs) override;
     bool killTimer(Hwnd window, std::uintptr_t id) override;
     int runMessageLoop(Hwnd dialogWindow) override;
@@ -248,6 +271,10 @@ private:
     std::map<std::uintptr_t, std::string> liveKernel_;                // handle -> upper-case path, or what it is
     std::set<std::pair<std::uintptr_t, std::uintptr_t>> timers_;
     std::vector<std::pair<ThreadRoutine, void*>> threads_;
+    std::map<std::uintptr_t, int> fonts_;  // fonts made and not deleted, by handle: their heights
+    std::uintptr_t nextFont_ = 0xF1;
+    // A length measured in the stock font, in `font`.
+    int inFont(FontHandle font, int stockLength) const;
     bool bound_ = false;
 };
 

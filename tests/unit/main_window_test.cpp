@@ -225,9 +225,12 @@ TEST_F(BuiltWindow, TimeFieldMarginsAreAskedOnceTheFieldHasItsFont) {
     const auto margins = position("SendMessageA(" + field + ", 0xD4, 0x0, 0x0)");
     ASSERT_LT(margins, static_cast<std::ptrdiff_t>(calls.size()));
     EXPECT_LT(setFont, margins);
+    // (The clock line's label, made first, measures its own lines before.)
     const auto extents = fake.callsNamed("GetTextExtentPoint32A");
-    ASSERT_FALSE(extents.empty());
-    EXPECT_EQ(extents.front(), "GetTextExtentPoint32A(" + font + ", 00, 2)");
+    const auto digits = std::find_if(extents.begin(), extents.end(),
+                                     [](const std::string& call) { return call.find(", 2)") != std::string::npos; });
+    ASSERT_NE(digits, extents.end());
+    EXPECT_EQ(*digits, "GetTextExtentPoint32A(" + font + ", 00, 2)");
 }
 
 TEST_F(BuiltWindow, EditsHaveNoLimitRadioOneIsCheckedAndOnlyTheClockTicks) {
@@ -316,6 +319,270 @@ TEST_F(BuiltWindow, EscClosesAndEnterPressesNothing) {
     app.onCommand(static_cast<std::uint32_t>(win::IdCancel), 0);
     ASSERT_FALSE(fake.calls().empty());
     EXPECT_EQ(fake.calls().front(), "SendMessageA(#1, 0x10, 0x0, 0x0)");
+}
+
+// ------------------------------------------------------------------ display scale
+
+// "left, top, width, height" a control was created with.
+std::string createdPlace(const FakePlatform& fake, Control control) {
+    const std::string call = fake.callsNamed("CreateWindowExA").at(index(control) + 1);
+    std::size_t at = 0;
+    for (int comma = 0; comma < 4; ++comma) {
+        at = call.find(", ", at) + 2;
+    }
+    std::size_t end = at;
+    for (int comma = 0; comma < 4; ++comma) {
+        end = call.find(", ", end) + 2;
+    }
+    return call.substr(at, end - at - 2);
+}
+
+std::vector<std::string> movesOf(const FakePlatform& fake, Hwnd window) {
+    std::vector<std::string> moves;
+    for (const std::string& move : fake.callsNamed("MoveWindow")) {
+        if (move.rfind("MoveWindow(" + show(window) + ",", 0) == 0) {
+            moves.push_back(move);
+        }
+    }
+    return moves;
+}
+
+bool called(const FakePlatform& fake, const std::string& call) {
+    return std::find(fake.calls().begin(), fake.calls().end(), call) != fake.calls().end();
+}
+
+// The primary monitor, the window and the system all at `dpi`, as under Wine.
+void atDpi(FakePlatform& fake, int dpi) { fake.systemDpi = fake.primaryMonitorDpi = fake.windowDpi = dpi; }
+
+TEST(ScaledWindow, EveryPlaceAndSizeIsScaledFromNinetySixDpiRoundingHalvesUp) {
+    struct Case {
+        int dpi;
+        const char* window;  // its create call's place and size on a 1025 x 769 screen
+        const char* taskGroup;
+        const char* hideButton;
+        const char* picture;
+        const char* pictureSize;  // of the target made for it
+    };
+    const Case cases[] = {
+        {96, "352, 279, 320, 210", "5, 109, 304, 67", "208, 40, 83, 32", "8, 40, 32, 32", "32"},
+        // 210 x 1.25 = 262.5, 83 x 1.25 = 103.75, 109 x 1.25 = 136.25
+        {120, "312, 253, 400, 263", "6, 136, 380, 84", "260, 50, 104, 40", "10, 50, 40, 40", "40"},
+        // 5 x 1.5 = 7.5, 109 x 1.5 = 163.5, 67 x 1.5 = 100.5, 83 x 1.5 = 124.5
+        {144, "272, 227, 480, 315", "8, 164, 456, 101", "312, 60, 125, 48", "12, 60, 48, 48", "48"},
+        {192, "192, 174, 640, 420", "10, 218, 608, 134", "416, 80, 166, 64", "16, 80, 64, 64", "64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        FakePlatform fake;
+        fake.screenWidth = 1025;
+        fake.screenHeight = 769;
+        atDpi(fake, c.dpi);
+        App app{fake};
+        buildMainWindow(app);
+        EXPECT_EQ(
+            fake.callsNamed("CreateWindowExA").front(),
+            "CreateWindowExA(0x0, TavikMainWindow, Tavik小助手, 0x2CA0000, " + std::string(c.window) + ", #0, 0)");
+        EXPECT_TRUE(fake.callsNamed("MoveWindow").empty());
+        EXPECT_EQ(createdPlace(fake, Control::分组框1), c.taskGroup);
+        EXPECT_EQ(createdPlace(fake, Control::按钮_隐藏), c.hideButton);
+        EXPECT_EQ(createdPlace(fake, Control::图片框1), c.picture);
+        const std::string target = ", TRUE, 0x30000, " + std::string(c.pictureSize) + ", " + c.pictureSize + ", ";
+        const auto icons = fake.callsNamed("CreateIconFromResourceEx");
+        EXPECT_TRUE(std::any_of(icons.begin(), icons.end(), [&](const std::string& call) {
+            return call.find(target) != std::string::npos;
+        })) << "the target does not fill its box";
+        EXPECT_EQ(fake.liveFonts(), 0U) << "the stock font serves at the system DPI";
+    }
+}
+
+TEST(ScaledWindow, TimeFieldsGrowToTheirFontAndStopAtTheirSpinnersAtEveryDpi) {
+    // 编辑框_分 (72, 17, 16 x 16, its spinner at 94), the fake's margins 1 + 1 and its
+    // 2-pixel edges at 96 DPI. The stock font (made for the system DPI) has the given
+    // line height and character width.
+    struct Case {
+        int dpi;
+        int lineHeight;
+        int charWidth;
+        const char* created;  // left, top, width, height
+        const char* moved;    // after the width rule; null: not moved
+    };
+    const Case cases[] = {
+        {96, 13, 6, "72, 17, 16, 17", "72, 17, 20, 17"},      // 13 + 2 x 2 high; 12 + 2 + 2 x (2 + 1) wide
+        {120, 16, 8, "90, 21, 20, 22", "90, 21, 26, 22"},     // 16 + 2 x 3 high; 16 + 2 + 2 x (3 + 1) wide
+        {144, 19, 9, "108, 26, 24, 25", "108, 26, 28, 25"},   // 19 + 2 x 3; 18 + 2 + 2 x (3 + 1)
+        {192, 25, 12, "144, 34, 32, 33", "144, 34, 36, 33"},  // 25 + 2 x 4; 24 + 2 + 2 x (4 + 1)
+        {144, 19, 15, "108, 26, 24, 25", "108, 26, 33, 25"},  // 40 wanted; the spinner at 141
+        {144, 19, 4, "108, 26, 24, 25", nullptr},             // 18 of 24: fits
+        {192, 20, 4, "144, 34, 32, 32", nullptr},             // 20 + 2 x 4 < 32: keeps its height
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " DPI, characters " + std::to_string(c.charWidth) + " wide");
+        FakePlatform fake;
+        atDpi(fake, c.dpi);
+        fake.lineHeight = c.lineHeight;
+        fake.charWidth = c.charWidth;
+        App app{fake};
+        buildMainWindow(app);
+        const Hwnd field = app.main[Control::编辑框_分];
+        EXPECT_EQ(createdPlace(fake, Control::编辑框_分), c.created);
+        EXPECT_EQ(movesOf(fake, field),
+                  c.moved ? std::vector<std::string>{"MoveWindow(" + show(field) + ", " + c.moved + ")"}
+                          : std::vector<std::string>{});
+    }
+}
+
+TEST(ScaledWindow, TheStockFontAtTheSystemDpiOtherwiseOneScaledFromIt) {
+    struct Case {
+        int systemDpi;
+        int windowDpi;
+        int stockHeight;     // lfHeight of the stock font, made for the system DPI
+        const char* height;  // of the font made; null: the stock font serves
+    };
+    const Case cases[] = {
+        {96, 96, -11, nullptr}, {144, 144, -17, nullptr},  // one DPI for everything, as under Wine
+        {96, 144, -11, "-17"},                             // -16.5, away from zero
+        {96, 120, -11, "-14"},                             // -13.75
+        {144, 96, -17, "-11"},                             // -11.33
+        {120, 192, -14, "-22"},                            // -22.4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.systemDpi) + " -> " + std::to_string(c.windowDpi));
+        FakePlatform fake;
+        fake.systemDpi = c.systemDpi;
+        fake.primaryMonitorDpi = fake.windowDpi = c.windowDpi;
+        fake.stockFontHeight = c.stockHeight;
+        App app{fake};
+        app.cleanup.add(releaseWindowResources);
+        buildMainWindow(app);
+        const auto made = fake.callsNamed("CreateFontIndirectA");
+        std::string font = hex(static_cast<std::uint64_t>(fake.defaultGuiFont()));
+        if (c.height == nullptr) {
+            EXPECT_TRUE(made.empty());
+        } else {
+            ASSERT_EQ(made.size(), 1U);
+            EXPECT_EQ(made[0].substr(0, made[0].find(" = ")), "CreateFontIndirectA(" + font + ", " + c.height + ")");
+            font = made[0].substr(made[0].find(" = ") + 3);
+        }
+        // The window and every control use it; the clock line is measured in it.
+        EXPECT_TRUE(called(fake, "SendMessageA(#1, 0x30, " + font + ", 0x0)"));
+        for (Hwnd window : app.main.controls) {
+            EXPECT_TRUE(called(fake, "SendMessageA(" + show(window) + ", 0x30, " + font + ", 0x0)")) << show(window);
+        }
+        EXPECT_EQ(fake.callsNamed("GetTextExtentPoint32A").front().rfind("GetTextExtentPoint32A(" + font + ", ", 0),
+                  0U);
+        // A font made goes with the window at the end.
+        EXPECT_EQ(exitCodeOf([&] { exitProgram(app, 0); }), 0);
+        EXPECT_EQ(fake.liveFonts(), 0U);
+    }
+}
+
+TEST(ScaledWindow, TheClockLabelGrowsToItsWidestLineButNotPastTheClientArea) {
+    // The widest line of 2015: "本地时间：2015年dd月dd日dd时dd分dd秒", 36 bytes, ten of them
+    // the digit tried. The client area is the outer width less a 3-pixel frame a side
+    // (5 at 144 DPI), so 标签1 (49 from the left, 215 wide) may reach 265 (396 at 144).
+    struct Case {
+        const char* what;
+        int dpi;
+        int charWidth;
+        const char* wideDigit;
+        int wideDigitWidth;
+        const char* place;
+    };
+    const Case cases[] = {
+        {"fits: stays", 96, 4, "", 0, "49, 4, 215, 20"},
+        {"as wide as the line", 96, 7, "", 0, "49, 4, 252, 20"},
+        {"stops at the client edge", 96, 8, "", 0, "49, 4, 265, 20"},
+        // 26 x 4 + 10 x 12; the year is written as it is (256 if its digits were 7s too)
+        {"the widest digit counts", 96, 4, "7", 12, "49, 4, 224, 20"},
+        {"scaled, fits", 144, 8, "", 0, "74, 6, 323, 30"},  // 215 x 1.5 = 322.5
+        {"scaled and grown", 144, 10, "", 0, "74, 6, 360, 30"},
+        {"scaled and stopped", 144, 12, "", 0, "74, 6, 396, 30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePlatform fake;
+        atDpi(fake, c.dpi);
+        fake.charWidth = c.charWidth;
+        fake.wideChars = c.wideDigit;
+        fake.wideCharWidth = c.wideDigitWidth;
+        App app{fake};
+        buildMainWindow(app);
+        EXPECT_EQ(createdPlace(fake, Control::标签1), c.place);
+    }
+}
+
+TEST(ScaledWindow, AWindowThatComesOutAtAnotherDpiIsLaidOutAgainForIt) {
+    // Laid out for the 96-DPI primary monitor, the window finds itself on a 144-DPI one.
+    FakePlatform fake;
+    fake.windowDpi = 144;
+    App app{fake};
+    buildMainWindow(app);
+    EXPECT_EQ(fake.callsNamed("CreateWindowExA").front(),
+              "CreateWindowExA(0x0, TavikMainWindow, Tavik小助手, 0x2CA0000, 352, 279, 320, 210, #0, 0)");
+    EXPECT_EQ(movesOf(fake, app.main.window), std::vector<std::string>{"MoveWindow(#1, 272, 226, 480, 315)"});
+    EXPECT_EQ(createdPlace(fake, Control::分组框1), "8, 164, 456, 101");
+    EXPECT_EQ(fake.callsNamed("CreateFontIndirectA").size(), 1U);
+    // The drag pointer is the cursor size of 144 DPI, made from the same image.
+    fake.clearCalls();
+    app.onPictureButton(controlId(Control::图片框1), true);
+    const auto made = fake.callsNamed("CreateIconFromResourceEx");
+    ASSERT_FALSE(made.empty());
+    EXPECT_NE(made.front().find("(4268, FALSE, 0x30000, 48, 48, "), std::string::npos) << made.front();
+}
+
+TEST(ScaledWindow, MovedToAnotherDisplayItTakesTheSuggestedPlaceAndLaysEverythingOutAgain) {
+    FakePlatform fake;
+    App app{fake};
+    buildMainWindow(app);
+    // A pick: the box has the arrow pointer of its own from now on.
+    app.onPictureButton(controlId(Control::图片框1), true);
+    app.onPictureButton(controlId(Control::图片框1), false);
+    const std::size_t iconsBefore = fake.liveIcons();
+
+    fake.windowDpi = 144;
+    fake.clearCalls();
+    app.onDpiChanged(144, Rect{100, 50, 580, 365});
+    EXPECT_EQ(fake.calls().front(), "MoveWindow(#1, 100, 50, 480, 315)");
+    const auto made = fake.callsNamed("CreateFontIndirectA");
+    ASSERT_EQ(made.size(), 1U);
+    EXPECT_EQ(made[0].substr(0, made[0].find(" = ")), "CreateFontIndirectA(0xF0, -17)");
+    const std::string font = made[0].substr(made[0].find(" = ") + 3);
+    for (Control control : {Control::标签1, Control::分组框1, Control::编辑框_时, Control::单选框4}) {
+        EXPECT_TRUE(called(fake, "SendMessageA(" + show(app.main[control]) + ", 0x30, " + font + ", 0x1)"))
+            << index(control);
+    }
+    EXPECT_EQ(movesOf(fake, app.main[Control::分组框1]),
+              std::vector<std::string>{"MoveWindow(" + show(app.main[Control::分组框1]) + ", 8, 164, 456, 101)"});
+    // 13-pixel line at 96 is 20 in the made font: 20 + 2 x 3; 8 x 1.5 + 2 + 2 x (3 + 1) = 22 < 24.
+    EXPECT_EQ(movesOf(fake, app.main[Control::编辑框_秒]),
+              std::vector<std::string>{"MoveWindow(" + show(app.main[Control::编辑框_秒]) + ", 203, 26, 24, 26)"});
+    EXPECT_EQ(movesOf(fake, app.main[Control::标签1]),
+              std::vector<std::string>{"MoveWindow(" + show(app.main[Control::标签1]) + ", 74, 6, 323, 30)"});
+    // The target and the arrow pointer are made again at the new sizes; the old ones go.
+    const auto icons = fake.callsNamed("CreateIconFromResourceEx");
+    ASSERT_EQ(icons.size(), 2U);
+    EXPECT_NE(icons[0].find("FALSE, 0x30000, 48, 48, 0x0, hotspot 2,4"), std::string::npos) << icons[0];
+    EXPECT_NE(icons[1].find("TRUE, 0x30000, 48, 48, "), std::string::npos) << icons[1];
+    EXPECT_EQ(fake.liveIcons(), iconsBefore);
+
+    // Back on a 96-DPI display: the stock font again, the made one deleted once no
+    // control has it, and every place as described.
+    fake.windowDpi = 96;
+    fake.clearCalls();
+    app.onDpiChanged(96, Rect{100, 50, 420, 260});
+    EXPECT_EQ(fake.calls().front(), "MoveWindow(#1, 100, 50, 320, 210)");
+    const auto& calls = fake.calls();
+    const auto lastFont = std::find(calls.rbegin(), calls.rend(),
+                                    "SendMessageA(" + show(app.main[Control::任务时钟]) + ", 0x30, 0xF0, 0x1)");
+    const auto deleted = std::find(calls.begin(), calls.end(), "DeleteObject(" + font + ")");
+    ASSERT_NE(lastFont, calls.rend());
+    ASSERT_NE(deleted, calls.end());
+    EXPECT_GT(deleted - calls.begin(), calls.rend() - lastFont - 1) << "deleted while a control still had it";
+    EXPECT_EQ(fake.liveFonts(), 0U);
+    EXPECT_EQ(movesOf(fake, app.main[Control::分组框1]),
+              std::vector<std::string>{"MoveWindow(" + show(app.main[Control::分组框1]) + ", 5, 109, 304, 67)"});
+    EXPECT_EQ(movesOf(fake, app.main[Control::编辑框_秒]),
+              std::vector<std::string>{"MoveWindow(" + show(app.main[Control::编辑框_秒]) + ", 135, 17, 16, 17)"});
 }
 
 }  // namespace

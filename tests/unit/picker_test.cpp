@@ -453,4 +453,26 @@ TEST_F(Picker, ItsOwnReleaseOfTheCaptureIsNoLoss) {
     EXPECT_EQ(fake.liveIcons(), icons);
 }
 
+// The display's scale changes in the middle of a drag: the target pointer is made again
+// at the new cursor size and stays the pointer, and the emptied box stays empty.
+TEST_F(Picker, AScaleChangeDuringADragRemakesThePointerAndLeavesTheBoxBlank) {
+    picker.onPressed();
+    const IconHandle before = picker.pointer();
+    const std::size_t icons = fake.liveIcons();
+    fake.clearCalls();
+    picker.resize(PickerSizes{48, 48});
+    const auto made = fake.callsNamed("CreateIconFromResourceEx");
+    ASSERT_EQ(made.size(), 1U);
+    EXPECT_NE(made[0].find("FALSE, 0x30000, 48, 48, 0x0, hotspot 8,6"), std::string::npos) << made[0];
+    EXPECT_NE(picker.pointer(), before);
+    EXPECT_EQ(picker.picture(), IconHandle::none);
+    EXPECT_EQ(fake.liveIcons(), icons);
+    // Put back after the release at the new size.
+    fake.clearCalls();
+    release();
+    const auto back = fake.callsNamed("CreateIconFromResourceEx");
+    ASSERT_EQ(back.size(), 2U);
+    EXPECT_NE(back[1].find("TRUE, 0x30000, 48, 48, "), std::string::npos) << back[1];
+}
+
 }  // namespace
