@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/win_constants.h"
@@ -164,13 +165,24 @@ public:
     virtual bool invalidateRect(Hwnd window, bool erase) = 0;
     virtual bool updateWindow(Hwnd window) = 0;
     virtual bool setForegroundWindow(Hwnd window) = 0;
+    // SendMessage as it is: no text crosses here (texts have the calls below).
     virtual std::intptr_t sendMessage(Hwnd window, std::uint32_t message, std::uintptr_t wParam,
                                       std::intptr_t lParam) = 0;
-    // SendMessageTimeoutA; false on time-out or failure, else the answer in `result`.
-    virtual bool sendMessageTimeout(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
-                                    std::uint32_t flags, std::uint32_t timeoutMs, std::intptr_t& result) = 0;
     virtual bool postMessage(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
-    virtual std::uint32_t registerWindowMessage(const char* name) = 0;
+
+    // Texts of windows, each one call converting once at the edge: Windows holds UTF-16,
+    // the program code page 936 (characters it lacks read as '?').
+    // One of the program's own windows' text, asked with WM_GETTEXTLENGTH and WM_GETTEXT;
+    // null when it is empty.
+    virtual std::unique_ptr<char[]> getText(Hwnd window) = 0;
+    // WM_SETTEXT; null sets the empty text.
+    virtual bool setText(Hwnd window, const char* text) = 0;
+    // Any window's text, another program's too: each of the two messages waits at most
+    // `timeoutMs` (SMTO_ABORTIFHUNG), and at most `byteLimit` bytes are kept, cut between
+    // characters. Null when it is empty, the window does not answer in time or the memory
+    // cannot be had.
+    virtual std::unique_ptr<char[]> getTextTimeout(Hwnd window, std::uint32_t timeoutMs, std::size_t byteLimit) = 0;
+
     virtual int getSystemMetrics(int index) = 0;
     virtual FontHandle defaultGuiFont() = 0;
     // Height of one line of text (tmHeight) in the font.
