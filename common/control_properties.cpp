@@ -8,29 +8,16 @@ void writeVisible(Platform& platform, Hwnd window, bool visible) {
     platform.showWindow(window, visible ? win::SwShow : win::SwHide);
 }
 
-Text readText(Platform& platform, Hwnd control) {
-    const std::intptr_t length = platform.sendMessage(control, win::WmGetTextLength, 0, 0);
-    if (length <= 0) {
-        return Text();
-    }
-    Text text = Text::allocate(static_cast<std::size_t>(length));
-    platform.sendMessage(control, win::WmGetText, static_cast<std::uintptr_t>(length) + 1,
-                         reinterpret_cast<std::intptr_t>(text.data()));
-    if (text.get()[0] == '\0') {
-        return Text();
-    }
-    return text;
-}
+Text readText(Platform& platform, Hwnd control) { return Text::adopt(platform.getText(control)); }
 
 void writeText(Platform& platform, Hwnd edit, std::uintptr_t editId, const char* text) {
-    platform.sendMessage(edit, win::WmSetText, 0, reinterpret_cast<std::intptr_t>(text != nullptr ? text : ""));
+    platform.setText(edit, text);
     const std::uintptr_t changed = (editId & 0xFFFF) | (std::uintptr_t{win::EnChange} << 16);
     platform.sendMessage(edit, win::WmCommand, changed, static_cast<std::intptr_t>(edit));
 }
 
 void writeCaption(Platform& platform, Hwnd control, const char* caption, bool isLabel) {
-    platform.sendMessage(control, win::WmSetText, 0,
-                         reinterpret_cast<std::intptr_t>(caption != nullptr ? caption : ""));
+    platform.setText(control, caption);
     if (isLabel) {
         // The label paints its whole area itself, so the background need not be erased
         // first: the line of the clock changes every second, and painting it once is enough.

@@ -22,7 +22,7 @@ bool readVisible(Platform& platform, Hwnd window);
 // SW_SHOW or SW_HIDE.
 void writeVisible(Platform& platform, Hwnd window, bool visible);
 
-// text (edit boxes) and caption (labels, buttons): WM_GETTEXTLENGTH then WM_GETTEXT.
+// text (edit boxes) and caption (labels, buttons).
 Text readText(Platform& platform, Hwnd control);
 // Replaces an edit's contents, then reports EN_CHANGE to the edit itself.
 void writeText(Platform& platform, Hwnd edit, std::uintptr_t editId, const char* text);

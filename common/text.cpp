@@ -2,19 +2,12 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 Text Text::allocate(std::size_t length) {
     Text text;
     // Allocation failure reaches the program's new-handler, which ends it.
     text.bytes_.reset(new char[length + 1]());
-    return text;
-}
-
-Text Text::tryAllocate(std::size_t length) {
-    Text text;
-    if (length < static_cast<std::size_t>(-1)) {
-        text.bytes_.reset(new (std::nothrow) char[length + 1]());
-    }
     return text;
 }
 
@@ -25,6 +18,14 @@ Text Text::copyOf(const char* bytes) {
     }
     Text text = allocate(length);
     std::memcpy(text.data(), bytes, length);
+    return text;
+}
+
+Text Text::adopt(std::unique_ptr<char[]> bytes) {
+    Text text;
+    if (bytes != nullptr && bytes[0] != '\0') {
+        text.bytes_ = std::move(bytes);
+    }
     return text;
 }
 

@@ -18,10 +18,11 @@ public:
     // A new text of `length` bytes plus the terminating NUL, all zero. Running out of
     // memory here is the fatal error.
     static Text allocate(std::size_t length);
-    // The same, or the absent text when the memory cannot be had.
-    static Text tryAllocate(std::size_t length);
     // A copy of `bytes`; the absent text for null or "".
     static Text copyOf(const char* bytes);
+    // Takes over NUL-terminated bytes made elsewhere (a text the platform read); the
+    // absent text for null or "".
+    static Text adopt(std::unique_ptr<char[]> bytes);
 
     // Null for the absent text.
     const char* get() const { return bytes_.get(); }

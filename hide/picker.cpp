@@ -1,5 +1,6 @@
 #include "hide/picker.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/control_properties.h"
@@ -10,10 +11,10 @@ namespace {
 // How long each of the two text messages may take. A window whose thread does not
 // answer in time yields no text instead of freezing the program.
 constexpr std::uint32_t TextQueryTimeoutMs = 1000;
-// The most of another window's text that is read. The length a window announces is
-// its own word: a real title is far shorter, and a window answering with a huge length
-// must not make the program ask for that much memory.
-constexpr std::intptr_t WindowTextLimit = std::intptr_t{32} * 1024;
+// The most of another window's text that is read, in bytes. The length a window
+// announces is its own word: a real title is far shorter, and a window answering with a
+// huge length must not make the program ask for that much memory.
+constexpr std::size_t WindowTextLimit = std::size_t{32} * 1024;
 
 // Left and top inclusive, right and bottom exclusive, as PtInRect.
 bool pointInRect(Point point, const Rect& rect) {
@@ -139,27 +140,5 @@ Text readWindowText(Platform& platform, Hwnd window) {
     if (!platform.isWindow(window)) {
         return Text();
     }
-    std::intptr_t length = 0;
-    if (!platform.sendMessageTimeout(window, win::WmGetTextLength, 0, 0, win::SmtoAbortIfHung, TextQueryTimeoutMs,
-                                     length) ||
-        length <= 0) {
-        return Text();
-    }
-    if (length > WindowTextLimit) {
-        length = WindowTextLimit;
-    }
-    // Zero-filled, so the text ends at the buffer's end even when the window writes
-    // fewer bytes than it announced. Without the memory for it the read has failed.
-    Text text = Text::tryAllocate(static_cast<std::size_t>(length));
-    if (text.absent()) {
-        return Text();
-    }
-    std::intptr_t copied = 0;
-    if (!platform.sendMessageTimeout(window, win::WmGetText, static_cast<std::uintptr_t>(length) + 1,
-                                     reinterpret_cast<std::intptr_t>(text.data()), win::SmtoAbortIfHung,
-                                     TextQueryTimeoutMs, copied) ||
-        text.get()[0] == '\0') {
-        return Text();
-    }
-    return text;
+    return Text::adopt(platform.getTextTimeout(window, TextQueryTimeoutMs, WindowTextLimit));
 }

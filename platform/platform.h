@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/win_constants.h"
@@ -179,13 +180,24 @@ public:
     virtual bool invalidateRect(Hwnd window, bool erase) = 0;
     virtual bool updateWindow(Hwnd window) = 0;
     virtual bool setForegroundWindow(Hwnd window) = 0;
+    // SendMessage as it is: no text crosses here (texts have the calls below).
     virtual std::intptr_t sendMessage(Hwnd window, std::uint32_t message, std::uintptr_t wParam,
                                       std::intptr_t lParam) = 0;
-    // SendMessageTimeoutA; false on time-out or failure, else the answer in `result`.
-    virtual bool sendMessageTimeout(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
-                                    std::uint32_t flags, std::uint32_t timeoutMs, std::intptr_t& result) = 0;
     virtual bool postMessage(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
-    virtual std::uint32_t registerWindowMessage(const char* name) = 0;
+
+    // Texts of windows, each one call converting once at the edge: Windows holds UTF-16,
+    // the program code page 936 (characters it lacks read as '?').
+    // One of the program's own windows' text, asked with WM_GETTEXTLENGTH and WM_GETTEXT;
+    // null when it is empty.
+    virtual std::unique_ptr<char[]> getText(Hwnd window) = 0;
+    // WM_SETTEXT; null sets the empty text.
+    virtual bool setText(Hwnd window, const char* text) = 0;
+    // Any window's text, another program's too: each of the two messages waits at most
+    // `timeoutMs` (SMTO_ABORTIFHUNG), and at most `byteLimit` bytes are kept, cut between
+    // characters. Null when it is empty, the window does not answer in time or the memory
+    // cannot be had.
+    virtual std::unique_ptr<char[]> getTextTimeout(Hwnd window, std::uint32_t timeoutMs, std::size_t byteLimit) = 0;
+
     virtual int getSystemMetrics(int index) = 0;
     virtual FontHandle defaultGuiFont() = 0;
     // Height of one line of text (tmHeight) in the font.
@@ -277,10 +289,10 @@ public:
     virtual std::uint32_t getCurrentThreadId() = 0;
     virtual std::uint32_t getCurrentProcessId() = 0;
     virtual bool allowSetForegroundWindow(std::uint32_t processId) = 0;
-    // FormatMessageW from the system, inserts ignored, in the user's language, written
-    // to `text` in code page 936 with a NUL (at most `capacity` - 1 bytes). Returns the
-    // bytes written; 0 when the system has no message for `code`.
-    virtual std::size_t formatMessage(std::uint32_t code, char* text, std::size_t capacity) = 0;
+    // The system's message for an error code (FormatMessageW, inserts ignored, in the
+    // user's language) in code page 936, at most `byteLimit` bytes of it; null when the
+    // system has none or the memory cannot be had.
+    virtual std::unique_ptr<char[]> formatMessage(std::uint32_t code, std::size_t byteLimit) = 0;
 
     // Files.
     // FindFirstFileA: a search handle, or KernelHandle::invalid when nothing is found.

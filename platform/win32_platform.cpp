@@ -247,31 +247,6 @@ void registerButtonClass() {
     RegisterClassExW(&windowClass);
 }
 
-// A window's text in code page 936, through `send` (a plain or a bounded send of the
-// wide WM_GETTEXT): at most `capacity` - 1 bytes and a NUL into `out`, never half a
-// character. Returns the bytes written, or nothing when the send failed or the
-// memory for the wide text could not be had.
-template <typename Send>
-bool readWideText(Send send, std::size_t capacity, char* out, std::size_t& written) {
-    written = 0;
-    if (capacity == 0) {
-        return true;
-    }
-    // A character takes at least one byte, so `capacity` units hold every character that can fit.
-    const std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[capacity]);
-    if (wide == nullptr) {
-        return false;
-    }
-    wide[0] = L'\0';
-    LRESULT copied = 0;
-    if (!send(static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(wide.get()), copied)) {
-        return false;
-    }
-    const auto units = static_cast<std::size_t>(copied) < capacity ? static_cast<int>(copied) : 0;
-    written = narrowInto(wide.get(), units, out, capacity);
-    return true;
-}
-
 // A code page 936 text into a fixed wide field, cut to the field with its NUL.
 template <std::size_t Units>
 void copyWide(wchar_t (&field)[Units], const char* text) {
@@ -291,18 +266,6 @@ DWORD WINAPI threadTrampoline(LPVOID parameter) {
     delete static_cast<ThreadStart*>(parameter);
     start.routine(start.context);
     return 0;
-}
-
-// The code page 936 length of one of the program's own windows' texts.
-std::size_t ownTextLength(HWND window) {
-    const LRESULT units = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
-    if (units <= 0) {
-        return 0;
-    }
-    const auto capacity = static_cast<std::size_t>(units) + 1;
-    const std::unique_ptr<wchar_t[]> wide(new wchar_t[capacity]);
-    const LRESULT copied = SendMessageW(window, WM_GETTEXT, capacity, reinterpret_cast<LPARAM>(wide.get()));
-    return copied > 0 ? narrowLength(wide.get(), static_cast<int>(copied)) : 0;
 }
 
 // advapi32 serves the power actions only: it is loaded on their first use rather than
@@ -429,69 +392,58 @@ public:
     }
     bool updateWindow(Hwnd window) override { return UpdateWindow(toHwnd(window)) != FALSE; }
     bool setForegroundWindow(Hwnd window) override { return SetForegroundWindow(toHwnd(window)) != FALSE; }
-    // Texts go as UTF-16 and come back in code page 936: WM_SETTEXT converts its text,
-    // WM_GETTEXTLENGTH answers the code page 936 length, WM_GETTEXT fills the caller's
-    // buffer with code page 936 bytes. Every other message passes as it is.
     std::intptr_t sendMessage(Hwnd window, std::uint32_t message, std::uintptr_t wParam,
                               std::intptr_t lParam) override {
-        HWND target = toHwnd(window);
-        switch (message) {
-        case WM_SETTEXT: {
-            const WideText text(reinterpret_cast<const char*>(lParam));
-            return SendMessageW(target, message, wParam, reinterpret_cast<LPARAM>(text.get()));
-        }
-        case WM_GETTEXTLENGTH: return static_cast<std::intptr_t>(ownTextLength(target));
-        case WM_GETTEXT: {
-            std::size_t written = 0;
-            const auto send = [&](WPARAM units, LPARAM buffer, LRESULT& copied) {
-                copied = SendMessageW(target, WM_GETTEXT, units, buffer);
-                return true;
-            };
-            return readWideText(send, wParam, reinterpret_cast<char*>(lParam), written)
-                       ? static_cast<std::intptr_t>(written)
-                       : 0;
-        }
-        default: return SendMessageW(target, message, wParam, lParam);
-        }
-    }
-    // SendMessageTimeoutW, with the texts of WM_GETTEXTLENGTH and WM_GETTEXT as above.
-    bool sendMessageTimeout(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
-                            std::uint32_t flags, std::uint32_t timeoutMs, std::intptr_t& result) override {
-        HWND target = toHwnd(window);
-        DWORD_PTR answer = 0;
-        result = 0;
-        if (message == WM_GETTEXTLENGTH) {
-            // The length in UTF-16 units, doubled: a unit takes at most two bytes of code
-            // page 936. WM_GETTEXTLENGTH may answer more than the text's length anyway.
-            // (The wide length is also the one Wine bounds by the time-out: its ANSI
-            // WM_GETTEXTLENGTH to another process sends an unbounded WM_GETTEXT of its own.)
-            const LRESULT sent = SendMessageTimeoutW(target, message, wParam, lParam, flags, timeoutMs, &answer);
-            constexpr DWORD_PTR Largest = static_cast<DWORD_PTR>(INTPTR_MAX);
-            result = static_cast<std::intptr_t>(answer > Largest / 2 ? Largest : answer * 2);
-            return sent != 0;
-        }
-        if (message == WM_GETTEXT) {
-            std::size_t written = 0;
-            const auto send = [&](WPARAM units, LPARAM buffer, LRESULT& copied) {
-                DWORD_PTR got = 0;
-                const bool sent = SendMessageTimeoutW(target, WM_GETTEXT, units, buffer, flags, timeoutMs, &got) != 0;
-                copied = static_cast<LRESULT>(got);
-                return sent;
-            };
-            const bool read = readWideText(send, wParam, reinterpret_cast<char*>(lParam), written);
-            result = static_cast<std::intptr_t>(written);
-            return read;
-        }
-        const LRESULT sent = SendMessageTimeoutW(target, message, wParam, lParam, flags, timeoutMs, &answer);
-        result = static_cast<std::intptr_t>(answer);
-        return sent != 0;
+        return SendMessageW(toHwnd(window), message, wParam, lParam);
     }
     bool postMessage(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override {
         return PostMessageW(toHwnd(window), message, wParam, lParam) != FALSE;
     }
-    std::uint32_t registerWindowMessage(const char* name) override {
-        return RegisterWindowMessageW(WideText(name).get());
+
+    std::unique_ptr<char[]> getText(Hwnd window) override {
+        HWND target = toHwnd(window);
+        const LRESULT units = SendMessageW(target, WM_GETTEXTLENGTH, 0, 0);
+        if (units <= 0) {
+            return nullptr;
+        }
+        const auto capacity = static_cast<std::size_t>(units) + 1;
+        const std::unique_ptr<wchar_t[]> wide(new wchar_t[capacity]);
+        const LRESULT copied = SendMessageW(target, WM_GETTEXT, capacity, reinterpret_cast<LPARAM>(wide.get()));
+        if (copied <= 0 || static_cast<std::size_t>(copied) >= capacity) {
+            return nullptr;
+        }
+        return narrowed(wide.get(), static_cast<int>(copied), static_cast<std::size_t>(INT_MAX), false);
     }
+    bool setText(Hwnd window, const char* text) override {
+        const WideText wide(text != nullptr ? text : "");
+        return SendMessageW(toHwnd(window), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.get())) != FALSE;
+    }
+    std::unique_ptr<char[]> getTextTimeout(Hwnd window, std::uint32_t timeoutMs, std::size_t byteLimit) override {
+        HWND target = toHwnd(window);
+        DWORD_PTR units = 0;
+        if (SendMessageTimeoutW(target, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &units) == 0 ||
+            units == 0) {
+            return nullptr;
+        }
+        // The length is the window's own word. A character of code page 936 takes at
+        // least one byte, so `byteLimit` units hold every character that can be kept.
+        const std::size_t capacity = (units < byteLimit ? static_cast<std::size_t>(units) : byteLimit) + 1;
+        if (capacity > static_cast<std::size_t>(INT_MAX)) {
+            return nullptr;
+        }
+        const std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[capacity]);
+        if (wide == nullptr) {
+            return nullptr;
+        }
+        DWORD_PTR copied = 0;
+        if (SendMessageTimeoutW(target, WM_GETTEXT, capacity, reinterpret_cast<LPARAM>(wide.get()), SMTO_ABORTIFHUNG,
+                                timeoutMs, &copied) == 0 ||
+            copied >= capacity) {
+            return nullptr;
+        }
+        return narrowed(wide.get(), static_cast<int>(copied), byteLimit, true);
+    }
+
     int getSystemMetrics(int index) override { return GetSystemMetrics(index); }
     FontHandle defaultGuiFont() override {
         return static_cast<FontHandle>(reinterpret_cast<std::uintptr_t>(GetStockObject(DEFAULT_GUI_FONT)));
@@ -711,13 +663,13 @@ public:
     bool allowSetForegroundWindow(std::uint32_t processId) override {
         return AllowSetForegroundWindow(processId) != FALSE;
     }
-    // The message goes to a buffer of the caller's thread: workers may ask at any time.
-    std::size_t formatMessage(std::uint32_t code, char* text, std::size_t capacity) override {
+    // Nothing is shared between calls: workers may ask at any time.
+    std::unique_ptr<char[]> formatMessage(std::uint32_t code, std::size_t byteLimit) override {
         constexpr DWORD MessageUnits = 512;
         wchar_t message[MessageUnits];
         const DWORD units = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                                            message, MessageUnits, nullptr);
-        return narrowInto(message, static_cast<int>(units), text, capacity);
+        return narrowed(message, static_cast<int>(units), byteLimit, true);
     }
 
     KernelHandle findFirstFile(const char* path) override {

@@ -1,7 +1,7 @@
 #include "platform/win32_text.h"
 
 #include <climits>
-#include <cstring>
+#include <new>
 
 namespace {
 
@@ -55,29 +55,26 @@ std::size_t narrowLength(const wchar_t* wide, int length) {
     return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
 }
 
-std::size_t narrowInto(const wchar_t* wide, int length, char* out, std::size_t capacity) {
-    if (capacity == 0) {
-        return 0;
-    }
+std::unique_ptr<char[]> narrowed(const wchar_t* wide, int length, std::size_t byteLimit, bool mayFail) {
     const std::size_t total = narrowLength(wide, length);
-    std::size_t written = 0;
-    if (total < capacity) {
-        const int converted =
-            WideCharToMultiByte(ProgramCodePage, 0, wide, length, out, static_cast<int>(total), nullptr, nullptr);
-        written = converted > 0 ? static_cast<std::size_t>(converted) : 0;
-    } else if (total <= static_cast<std::size_t>(INT_MAX)) {
-        // Too long for the buffer: convert whole, then keep what fits without splitting
-        // a character.
-        const std::unique_ptr<char[]> all(new char[total]);
-        const int converted =
-            WideCharToMultiByte(ProgramCodePage, 0, wide, length, all.get(), static_cast<int>(total), nullptr, nullptr);
-        if (converted > 0) {
-            written = wholeCharacters(all.get(), static_cast<std::size_t>(converted), capacity - 1);
-            std::memcpy(out, all.get(), written);
-        }
+    if (total == 0 || total > static_cast<std::size_t>(INT_MAX)) {
+        return nullptr;
     }
-    out[written] = '\0';
-    return written;
+    // Converted whole, then cut: a cut made in UTF-16 could not tell where the byte
+    // limit falls.
+    std::unique_ptr<char[]> text(mayFail ? new (std::nothrow) char[total + 1] : new char[total + 1]);
+    if (text == nullptr) {
+        return nullptr;
+    }
+    const int converted =
+        WideCharToMultiByte(ProgramCodePage, 0, wide, length, text.get(), static_cast<int>(total), nullptr, nullptr);
+    const std::size_t kept =
+        converted > 0 ? wholeCharacters(text.get(), static_cast<std::size_t>(converted), byteLimit) : 0;
+    if (kept == 0) {
+        return nullptr;
+    }
+    text[kept] = '\0';
+    return text;
 }
 
 bool narrowExactly(const wchar_t* wide, char* out, std::size_t capacity) {

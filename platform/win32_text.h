@@ -30,11 +30,11 @@ private:
 // The code page 936 bytes of `length` UTF-16 units.
 std::size_t narrowLength(const wchar_t* wide, int length);
 
-// `length` UTF-16 units in code page 936, written to `out` with a NUL: at most
-// `capacity` - 1 bytes, and never half of a double-byte character. Characters that
-// code page 936 lacks become its replacement character. Returns the bytes written
-// without the NUL (nothing at all is written for a zero capacity).
-std::size_t narrowInto(const wchar_t* wide, int length, char* out, std::size_t capacity);
+// `length` UTF-16 units as a new code page 936 text with its NUL: at most `byteLimit`
+// bytes, never half of a double-byte character; characters code page 936 lacks become
+// its replacement character '?'. Null when nothing is left. Out of memory: the
+// program's fatal error, or null when `mayFail`.
+std::unique_ptr<char[]> narrowed(const wchar_t* wide, int length, std::size_t byteLimit, bool mayFail);
 
 // A NUL-terminated UTF-16 text in code page 936; false when it does not fit or a
 // character has no form there (for paths, which must name the same file both ways).

@@ -62,8 +62,8 @@ std::uint32_t exitWindowsFlags(Platform& platform, PowerAction action, bool forc
 constexpr const char* ActionWords[] = {"关机", "重启", "注销", "休眠"};
 constexpr const char* FailedWord = "失败";
 constexpr const char* MessageSeparator = "：";
-// Room for a system message in code page 936; a longer one is cut at a character.
-constexpr std::size_t SystemMessageCapacity = 1024;
+// The most of a system message that is shown; a longer one is cut between characters.
+constexpr std::size_t SystemMessageLimit = 1023;
 
 struct QuickCommand {
     PowerAction action;
@@ -106,14 +106,14 @@ void reportPowerFailure(Platform& platform, PowerAction action, const PowerOutco
     if (outcome.accepted) {
         return;
     }
-    // The message lives on this thread's stack: workers report at the same time as the
-    // GUI thread may.
-    char message[SystemMessageCapacity] = {};
-    std::size_t length = outcome.error != NoError ? platform.formatMessage(outcome.error, message, sizeof message) : 0;
-    while (length > 0 && (message[length - 1] == '\r' || message[length - 1] == '\n')) {
-        message[--length] = '\0';
+    Text message = outcome.error != NoError ? Text::adopt(platform.formatMessage(outcome.error, SystemMessageLimit))
+                                            : Text();
+    // The system ends its messages with a line break.
+    std::size_t length = textLength(message.get());
+    while (length > 0 && (message.get()[length - 1] == '\r' || message.get()[length - 1] == '\n')) {
+        message.data()[--length] = '\0';
     }
-    const Text report = length > 0 ? concatTexts({powerActionWord(action), FailedWord, MessageSeparator, message})
+    const Text report = length > 0 ? concatTexts({powerActionWord(action), FailedWord, MessageSeparator, message.get()})
                                    : concatTexts({powerActionWord(action), FailedWord});
     showMessageBox(platform, report.get(), nullptr, win::MbIconExclamation);
 }

@@ -25,12 +25,10 @@ public:
     bool updateWindow(Hwnd) override { return false; }
     bool setForegroundWindow(Hwnd) override { return false; }
     std::intptr_t sendMessage(Hwnd, std::uint32_t, std::uintptr_t, std::intptr_t) override { return 0; }
-    bool sendMessageTimeout(Hwnd, std::uint32_t, std::uintptr_t, std::intptr_t, std::uint32_t, std::uint32_t,
-                            std::intptr_t&) override {
-        return false;
-    }
     bool postMessage(Hwnd, std::uint32_t, std::uintptr_t, std::intptr_t) override { return false; }
-    std::uint32_t registerWindowMessage(const char*) override { return 0; }
+    std::unique_ptr<char[]> getText(Hwnd) override { return nullptr; }
+    bool setText(Hwnd, const char*) override { return false; }
+    std::unique_ptr<char[]> getTextTimeout(Hwnd, std::uint32_t, std::size_t) override { return nullptr; }
     int getSystemMetrics(int) override { return 0; }
     FontHandle defaultGuiFont() override { return FontHandle::none; }
     int fontLineHeight(FontHandle) override { return 0; }

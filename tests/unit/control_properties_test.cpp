@@ -28,7 +28,7 @@ TEST_F(Properties, WritingAnEditsTextReportsTheChangeToItself) {
     fake.clearCalls();
     writeText(fake, edit, 108, "23");
     const std::vector<std::string> expected = {
-        "SendMessageA(" + show(edit) + ", 0xC, 0x0, 23)",
+        "SetText(" + show(edit) + ", 23)",
         "SendMessageA(" + show(edit) + ", 0x111, 0x300006C, " + hex(static_cast<std::uint64_t>(edit)) + ")",
     };
     EXPECT_EQ(fake.calls(), expected);
@@ -39,7 +39,7 @@ TEST_F(Properties, WritingAnEditsTextReportsTheChangeToItself) {
 TEST_F(Properties, ALabelIsInvalidatedWithItsNewCaption) {
     fake.clearCalls();
     writeCaption(fake, label, "本地时间：", true);
-    const std::vector<std::string> expected = {"SendMessageA(" + show(label) + ", 0xC, 0x0, 本地时间：)",
+    const std::vector<std::string> expected = {"SetText(" + show(label) + ", 本地时间：)",
                                                "InvalidateRect(" + show(label) + ", FALSE)"};
     EXPECT_EQ(fake.calls(), expected);
     fake.clearCalls();

@@ -1,5 +1,7 @@
 #include "fake_platform.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cctype>
@@ -35,7 +37,63 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// One character through iconv; nothing when it has no form in the other encoding.
+std::optional<std::string> convertOne(const char* to, const char* from, const std::string& in) {
+    iconv_t converter = iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        throw std::runtime_error("iconv cannot convert between code page 936 and UTF-16");
+    }
+    std::string input = in;
+    char out[8] = {};
+    char* inAt = input.data();
+    std::size_t inLeft = input.size();
+    char* outAt = out;
+    std::size_t outLeft = sizeof out;
+    const std::size_t result = iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
+    iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1) || inLeft != 0) {
+        return std::nullopt;
+    }
+    return std::string(out, sizeof out - outLeft);
+}
+
+bool isCp936LeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
 }  // namespace
+
+std::u16string widenCp936(const std::string& text) {
+    std::u16string wide;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = isCp936LeadByte(static_cast<unsigned char>(text[at])) ? 2 : 1;
+        const std::optional<std::string> units =
+            at + length <= text.size() ? convertOne("UTF-16LE", "CP936", text.substr(at, length)) : std::nullopt;
+        if (units && units->size() == 2) {
+            wide += static_cast<char16_t>(static_cast<unsigned char>((*units)[0]) |
+                                          static_cast<unsigned char>((*units)[1]) << 8U);
+        } else {
+            wide += u'\uFFFD';
+        }
+        at += length;
+    }
+    return wide;
+}
+
+std::string narrowCp936(const std::u16string& text, std::size_t byteLimit) {
+    std::string narrow;
+    for (const char16_t unit : text) {
+        std::optional<std::string> bytes;
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            const std::string in{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8U)};
+            bytes = convertOne("CP936", "UTF-16LE", in);
+        }
+        const std::string character = bytes ? *bytes : std::string("?");
+        if (narrow.size() + character.size() > byteLimit) {
+            break;
+        }
+        narrow += character;
+    }
+    return narrow;
+}
 
 std::string hex(std::uint64_t value) {
     static const char digits[] = "0123456789ABCDEF";
@@ -241,33 +299,13 @@ bool FakePlatform::setForegroundWindow(Hwnd handle) {
 
 std::intptr_t FakePlatform::sendMessage(Hwnd handle, std::uint32_t message, std::uintptr_t wParam,
                                         std::intptr_t lParam) {
-    std::string line = "SendMessageA(" + show(handle) + ", " + hex(message) + ", " + hex(wParam) + ", ";
-    if (message == win::WmSetText) {
-        line += quote(reinterpret_cast<const char*>(lParam));
-    } else if (message == win::WmGetText) {
-        line += "buffer";
-    } else {
-        line += hex(static_cast<std::uint64_t>(lParam));
-    }
-    record(line + ")");
+    record("SendMessageA(" + show(handle) + ", " + hex(message) + ", " + hex(wParam) + ", " +
+           hex(static_cast<std::uint64_t>(lParam)) + ")");
     if (!isWindow(handle)) {
         return 0;
     }
     FakeWindow& target = window(handle);
     switch (message) {
-    case win::WmSetText: target.text = reinterpret_cast<const char*>(lParam); return 1;
-    case win::WmGetTextLength:
-        return target.announcedLength >= 0 ? target.announcedLength : static_cast<std::intptr_t>(target.text.size());
-    case win::WmGetText: {
-        if (wParam == 0) {
-            return 0;
-        }
-        const std::size_t copied = std::min<std::size_t>(wParam - 1, target.text.size());
-        char* buffer = reinterpret_cast<char*>(lParam);
-        std::memcpy(buffer, target.text.data(), copied);
-        buffer[copied] = '\0';
-        return static_cast<std::intptr_t>(copied);
-    }
     case win::EmGetMargins:
         if (target.className != windowclass::Edit) {
             return 0;
@@ -285,29 +323,63 @@ std::intptr_t FakePlatform::sendMessage(Hwnd handle, std::uint32_t message, std:
     }
 }
 
-bool FakePlatform::sendMessageTimeout(Hwnd handle, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
-                                      std::uint32_t flags, std::uint32_t timeoutMs, std::intptr_t& result) {
-    record("SendMessageTimeoutA(" + show(handle) + ", " + hex(message) + ", " + hex(wParam) + ", " + hex(flags) + ", " +
-           std::to_string(timeoutMs) + ")");
-    if (!isWindow(handle) || window(handle).hung) {
-        result = 0;
+namespace {
+
+// The bytes of a text the platform hands out; null for the empty text.
+std::unique_ptr<char[]> handedOut(const std::string& text) {
+    if (text.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<char[]> bytes(new char[text.size() + 1]);
+    std::memcpy(bytes.get(), text.c_str(), text.size() + 1);
+    return bytes;
+}
+
+std::u16string unicodeOf(const FakeWindow& window) {
+    return window.unicodeText ? *window.unicodeText : widenCp936(window.text);
+}
+
+}  // namespace
+
+std::unique_ptr<char[]> FakePlatform::getText(Hwnd handle) {
+    record("GetText(" + show(handle) + ")");
+    if (!isWindow(handle)) {
+        return nullptr;
+    }
+    return handedOut(narrowCp936(unicodeOf(window(handle))));
+}
+
+bool FakePlatform::setText(Hwnd handle, const char* text) {
+    record("SetText(" + show(handle) + ", " + quote(text) + ")");
+    if (!isWindow(handle)) {
         return false;
     }
-    const std::size_t before = calls_.size();
-    result = sendMessage(handle, message, wParam, lParam);
-    calls_.resize(before);  // the inner send is part of this call
+    FakeWindow& target = window(handle);
+    target.text = text == nullptr ? "" : text;
+    target.unicodeText.reset();
     return true;
+}
+
+std::unique_ptr<char[]> FakePlatform::getTextTimeout(Hwnd handle, std::uint32_t timeoutMs, std::size_t byteLimit) {
+    record("GetTextTimeout(" + show(handle) + ", " + std::to_string(timeoutMs) + ", " + std::to_string(byteLimit) +
+           ")");
+    if (!isWindow(handle) || window(handle).hung) {
+        return nullptr;
+    }
+    // As Windows answers: the announced length in UTF-16 units bounds the buffer, which
+    // the program keeps to `byteLimit` units; the text is cut to what the buffer holds.
+    const FakeWindow& target = window(handle);
+    const std::u16string wide = unicodeOf(target);
+    const std::size_t announced =
+        target.announcedLength >= 0 ? static_cast<std::size_t>(target.announcedLength) : wide.size();
+    const std::size_t units = std::min({announced, byteLimit, wide.size()});
+    return handedOut(narrowCp936(wide.substr(0, units), byteLimit));
 }
 
 bool FakePlatform::postMessage(Hwnd handle, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     record("PostMessageA(" + show(handle) + ", " + hex(message) + ", " + hex(wParam) + ", " +
            hex(static_cast<std::uint64_t>(lParam)) + ")");
     return isWindow(handle);
-}
-
-std::uint32_t FakePlatform::registerWindowMessage(const char* name) {
-    record("RegisterWindowMessageA(" + quote(name) + ")");
-    return 0xC0DE;
 }
 
 int FakePlatform::getSystemMetrics(int index) {
@@ -665,16 +737,10 @@ bool FakePlatform::allowSetForegroundWindow(std::uint32_t processId) {
     return true;
 }
 
-std::size_t FakePlatform::formatMessage(std::uint32_t code, char* text, std::size_t capacity) {
+std::unique_ptr<char[]> FakePlatform::formatMessage(std::uint32_t code, std::size_t byteLimit) {
     record("FormatMessageW(" + std::to_string(code) + ")");
     const auto found = systemMessages.find(code);
-    const std::string message = found == systemMessages.end() ? std::string() : found->second;
-    const std::size_t written = capacity == 0 ? 0 : std::min(message.size(), capacity - 1);
-    if (capacity > 0) {
-        std::memcpy(text, message.data(), written);
-        text[written] = '\0';
-    }
-    return written;
+    return found == systemMessages.end() ? nullptr : handedOut(narrowCp936(widenCp936(found->second), byteLimit));
 }
 
 void FakePlatform::unloadBoundLibraries() {

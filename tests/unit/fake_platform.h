@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,8 +40,11 @@ struct FakeWindow {
     bool visible = false;
     bool destroyed = false;
     bool checked = false;
-    bool hung = false;          // SendMessageTimeout times out
-    long announcedLength = -1;  // WM_GETTEXTLENGTH answer, when not the text's length
+    // Windows holds a window's text in UTF-16: when set, this is it (another program's
+    // title may have characters code page 936 lacks); otherwise it is `text` converted.
+    std::optional<std::u16string> unicodeText = std::nullopt;
+    bool hung = false;          // a bounded text read times out
+    long announcedLength = -1;  // WM_GETTEXTLENGTH answer in UTF-16 units, when not the text's length
     WindowEvents* events = nullptr;
     Hwnd owner = Hwnd::none;  // a top-level window's owner, which GetParent reports
     // The thread and process that made it: the program's GUI thread unless a test says
@@ -177,10 +181,10 @@ public:
     bool updateWindow(Hwnd window) override;
     bool setForegroundWindow(Hwnd window) override;
     std::intptr_t sendMessage(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
-    bool sendMessageTimeout(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam,
-                            std::uint32_t flags, std::uint32_t timeoutMs, std::intptr_t& result) override;
     bool postMessage(Hwnd window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
-    std::uint32_t registerWindowMessage(const char* name) override;
+    std::unique_ptr<char[]> getText(Hwnd window) override;
+    bool setText(Hwnd window, const char* text) override;
+    std::unique_ptr<char[]> getTextTimeout(Hwnd window, std::uint32_t timeoutMs, std::size_t byteLimit) override;
     int getSystemMetrics(int index) override;
     FontHandle defaultGuiFont() override;
     int fontLineHeight(FontHandle font) override;
@@ -229,7 +233,7 @@ public:
     std::uint32_t getCurrentThreadId() override;
     std::uint32_t getCurrentProcessId() override;
     bool allowSetForegroundWindow(std::uint32_t processId) override;
-    std::size_t formatMessage(std::uint32_t code, char* text, std::size_t capacity) override;
+    std::unique_ptr<char[]> formatMessage(std::uint32_t code, std::size_t byteLimit) override;
     KernelHandle findFirstFile(const char* path) override;
     bool findClose(KernelHandle search) override;
     KernelHandle createFile(const char* path, std::uint32_t access, std::uint32_t shareMode, bool inheritHandle,
@@ -277,6 +281,13 @@ private:
     int inFont(FontHandle font, int stockLength) const;
     bool bound_ = false;
 };
+
+// Code page 936 and UTF-16 as Windows converts them (without MB_ERR_INVALID_CHARS and
+// with the default replacement): a character code page 936 lacks becomes '?', each
+// unit of a surrogate pair too; bytes that are no character of code page 936 become
+// U+FFFD. `byteLimit` keeps at most that many bytes, never half a character.
+std::u16string widenCp936(const std::string& text);
+std::string narrowCp936(const std::u16string& text, std::size_t byteLimit = std::string::npos);
 
 // Handles as the fake prints them.
 std::string show(Hwnd window);

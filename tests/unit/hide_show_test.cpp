@@ -359,7 +359,7 @@ TEST_F(HideShow, ReleasingThePickerWritesTheTextIntoTheTitleBoxBeforeTheTargetCo
         return -1;
     };
     const int pick = position("WindowFromPoint(");
-    const int write = position("SendMessageA(" + show(titleBox) + ", 0xC, 0x0, Other Program)");
+    const int write = position("SetText(" + show(titleBox) + ", Other Program)");
     const int changed = position("SendMessageA(" + show(titleBox) + ", 0x111, " + hex((0x300U << 16) | TitleBoxId));
     const int arrow = position("CreateIconFromResourceEx(748, FALSE, 0x30000, 32, 32, 0x0, hotspot 2,4)");
     const int oldPointerGone = position("DestroyCursor(" + show(target) + ")");

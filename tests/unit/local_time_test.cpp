@@ -55,8 +55,8 @@ TEST_F(LocalTimeLine, IsFilledBeforeTheWindowIsFirstShown) {
     const Hwnd startLabel = started.main[Control::标签1];
     EXPECT_EQ(fresh.window(startLabel).text, "本地时间：2015年11月28日");
     const auto& calls = fresh.calls();
-    const auto setText = std::find(calls.begin(), calls.end(),
-                                   "SendMessageA(" + show(startLabel) + ", 0xC, 0x0, 本地时间：2015年11月28日)");
+    const auto setText =
+        std::find(calls.begin(), calls.end(), "SetText(" + show(startLabel) + ", 本地时间：2015年11月28日)");
     const auto shown = std::find(calls.begin(), calls.end(), "ShowWindow(" + show(started.main.window) + ", 5)");
     EXPECT_LT(setText, shown);
     EXPECT_NE(shown, calls.end());
@@ -78,7 +78,7 @@ TEST_F(LocalTimeLine, EveryTickOfTheClockRewritesAndRedrawsTheLabel) {
         EXPECT_EQ(fake.window(label).text, tick.line);
         EXPECT_EQ(fake.calls(), (std::vector<std::string>{
                                     "GetLocalTime()",
-                                    "SendMessageA(" + show(label) + ", 0xC, 0x0, " + tick.line + ")",
+                                    "SetText(" + show(label) + ", " + tick.line + ")",
                                     "InvalidateRect(" + show(label) + ", FALSE)",
                                 }));
     }

@@ -292,7 +292,7 @@ TEST_F(BuiltWindow, RaisesNoEventBeforeTheCreatedEvent) {
     const auto& calls = fake.calls();
     const std::string label = show(app.main[Control::标签1]);
     const auto firstLine = std::find_if(calls.begin(), calls.end(), [&](const std::string& call) {
-        return call.rfind("SendMessageA(" + label + ", 0xC,", 0) == 0;
+        return call.rfind("SetText(" + label + ",", 0) == 0;
     });
     const auto lastShowNa = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& call) {
         return call.rfind("ShowWindow(", 0) == 0 && call.find(", 8)") != std::string::npos;

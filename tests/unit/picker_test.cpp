@@ -181,28 +181,26 @@ TEST_F(ReadWindowText, NoWindowOrAGoneOneGivesTheAbsentTextWithoutAsking) {
     for (const Hwnd window : {Hwnd::none, gone}) {
         fake.clearCalls();
         EXPECT_TRUE(readWindowText(fake, window).absent());
-        EXPECT_TRUE(fake.callsNamed("SendMessageTimeoutA").empty());
-        EXPECT_TRUE(fake.callsNamed("SendMessageA").empty());
+        EXPECT_TRUE(fake.callsNamed("GetTextTimeout").empty());
     }
 }
 
-TEST_F(ReadWindowText, AsksLengthThenTextEachWithABoundedWait) {
+TEST_F(ReadWindowText, AsksOnceWithABoundedWaitAndABoundedLength) {
     const Hwnd window = windowWithText("Notepad");
     const Text text = readWindowText(fake, window);
     EXPECT_EQ(textOf(text), "Notepad");
-    // WM_GETTEXTLENGTH, then WM_GETTEXT with room for the 7 bytes and the NUL.
-    const std::vector<std::string> expected = {
-        "SendMessageTimeoutA(" + show(window) + ", 0xE, 0x0, 0x2, 1000)",
-        "SendMessageTimeoutA(" + show(window) + ", 0xD, 0x8, 0x2, 1000)",
-    };
-    EXPECT_EQ(fake.callsNamed("SendMessageTimeoutA"), expected);
-    EXPECT_TRUE(fake.callsNamed("SendMessageA").empty()) << "an unbounded send was made";
+    EXPECT_EQ(fake.callsNamed("GetTextTimeout"),
+              std::vector<std::string>{"GetTextTimeout(" + show(window) + ", 1000, 32768)"});
+    EXPECT_TRUE(fake.callsNamed("GetText").empty()) << "an unbounded read was made";
 }
 
-TEST_F(ReadWindowText, LengthZeroGivesTheAbsentTextWithoutAskingForTheText) {
-    const Hwnd window = windowWithText("");
-    EXPECT_TRUE(readWindowText(fake, window).absent());
-    EXPECT_EQ(fake.callsNamed("SendMessageTimeoutA").size(), 1U);
+TEST_F(ReadWindowText, AnEmptyTextOrAWindowThatDoesNotAnswerGivesTheAbsentText) {
+    const Hwnd empty = windowWithText("");
+    const Hwnd busy = windowWithText("Busy program");
+    fake.window(busy).hung = true;
+    for (const Hwnd window : {empty, busy}) {
+        EXPECT_TRUE(readWindowText(fake, window).absent());
+    }
 }
 
 TEST_F(ReadWindowText, ReadsATextOfThousandsOfBytesWhole) {
@@ -214,49 +212,39 @@ TEST_F(ReadWindowText, ReadsATextOfThousandsOfBytesWhole) {
     EXPECT_EQ(textOf(readWindowText(fake, window)), longText);
 }
 
-TEST_F(ReadWindowText, ATextShorterThanAnnouncedEndsAtItsNul) {
-    const Hwnd window = windowWithText("abc");
-    fake.window(window).announcedLength = 40;
-    const Text text = readWindowText(fake, window);
-    EXPECT_EQ(textOf(text), "abc");
-    EXPECT_EQ(textLength(text.get()), 3U);
-}
-
-// The length a window announces is its own word: the read is bounded at 32 KiB, and a
-// longer text is read that far.
-TEST_F(ReadWindowText, ReadsAtMost32KiBWhateverLengthTheWindowAnnounces) {
+// What the program gets of another window's text: Windows holds it in UTF-16, the
+// program in code page 936, at most 32 KiB of it whatever length the window announces.
+TEST_F(ReadWindowText, TakesTheTextInCodePage936CutBetweenCharactersAt32KiB) {
     constexpr std::size_t Limit = 32 * 1024;
     struct Case {
         const char* what;
-        std::string text;
+        std::u16string text;
         long announced;
         std::string expected;
     };
+    const std::u16string xs(Limit - 1, u'x');
     const Case cases[] = {
-        {"a huge announced length", "Title", 1L << 40, "Title"},
-        {"the largest announced length", "Title", std::numeric_limits<long>::max(), "Title"},
-        {"a text longer than the bound", std::string(40000, 'x'), -1, std::string(Limit, 'x')},
-        {"a text exactly at the bound", std::string(Limit, 'y'), -1, std::string(Limit, 'y')},
+        {"Chinese", u"记事本 - 新建", -1, "记事本 - 新建"},
+        {"a shorter text than announced ends at its end", u"abc", 40, "abc"},
+        {"a huge announced length", u"Title", 1L << 40, "Title"},
+        {"the largest announced length", u"Title", std::numeric_limits<long>::max(), "Title"},
+        {"a shorter announced length cuts the text", u"Title", 2, "Ti"},
+        {"a character code page 936 lacks", u"Caf\u00E9 \u0E01\uD55C", -1, "Caf\xA8\xA6 ??"},
+        {"a character outside the basic plane, one per unit", u"A\U0001F600B", -1, "A??B"},
+        {"a text longer than the bound", std::u16string(40000, u'x'), -1, std::string(Limit, 'x')},
+        {"a text exactly at the bound", std::u16string(Limit, u'y'), -1, std::string(Limit, 'y')},
+        {"a double-byte character across the bound is left out", xs + u"中文", -1, std::string(Limit - 1, 'x')},
+        {"a double-byte character ending at the bound is kept", xs.substr(1) + u"中文", -1,
+         std::string(Limit - 2, 'x') + "中"},
     };
     for (const Case& c : cases) {
         FakePlatform platform;
         FakeWindow w;
-        w.text = c.text;
+        w.unicodeText = c.text;
         w.announcedLength = c.announced;
         const Hwnd window = platform.addWindow(w);
         EXPECT_EQ(textOf(readWindowText(platform, window)), c.expected) << c.what;
-        const auto sends = platform.callsNamed("SendMessageTimeoutA");
-        ASSERT_EQ(sends.size(), 2U) << c.what;
-        EXPECT_EQ(sends[1], "SendMessageTimeoutA(" + show(window) + ", 0xD, " + hex(Limit + 1) + ", 0x2, 1000)")
-            << c.what << ": the buffer is not bounded";
     }
-}
-
-TEST_F(ReadWindowText, AWindowThatDoesNotAnswerGivesTheAbsentText) {
-    const Hwnd window = windowWithText("Busy program");
-    fake.window(window).hung = true;
-    EXPECT_TRUE(readWindowText(fake, window).absent());
-    EXPECT_EQ(fake.callsNamed("SendMessageTimeoutA").size(), 1U);
 }
 
 // ------------------------------------------------------------------ press and release

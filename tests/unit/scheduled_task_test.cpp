@@ -149,6 +149,7 @@ protected:
     bool sentTo(Control control, std::uint32_t message) const {
         return position("SendMessageA(" + show(handle(control)) + ", " + hex(message) + ",") >= 0;
     }
+    bool textRead(Control control) const { return position("GetText(" + show(handle(control)) + ")") >= 0; }
 
     FakePlatform fake;
     RecordingAnnouncer announcer;
@@ -238,7 +239,7 @@ TEST_F(TaskWindow, AnEmptyTimeFieldIsReportedFirstAndTheLaterFieldsAreNotRead) {
         click();
         EXPECT_EQ(fake.callsNamed("MessageBoxA"), Calls{MissingTimeBox}) << empty;
         for (std::size_t later = empty + 1; later < fields.size(); ++later) {
-            EXPECT_FALSE(sentTo(fields[later], win::WmGetTextLength)) << later << " read after " << empty;
+            EXPECT_FALSE(textRead(fields[later])) << later << " read after " << empty;
         }
         EXPECT_FALSE(sentTo(Control::单选框1, win::BmGetCheck)) << empty;
         EXPECT_FALSE(armed()) << empty;
@@ -282,8 +283,7 @@ TEST_F(TaskWindow, ArmingConfirmsFirstThenStartsTheTimerAndChangesTheCaption) {
     const std::string timer = show(handle(Control::任务时钟));
     const int box = position("MessageBoxA(");
     const int timerStarted = position("SetTimer(" + timer + ", 1000, 1000)");
-    const int caption =
-        position("SendMessageA(" + show(handle(Control::按钮1)) + ", " + hex(win::WmSetText) + ", 0x0, 取消任务)");
+    const int caption = position("SetText(" + show(handle(Control::按钮1)) + ", 取消任务)");
     EXPECT_EQ(fake.calls()[static_cast<std::size_t>(box)], ArmedBox);
     EXPECT_LT(box, timerStarted);
     EXPECT_LT(timerStarted, caption);

@@ -104,8 +104,7 @@ TEST(TrayRun, AddsAtStartModifiesOnEachCloseToTrayAndDeletesOnExit) {
     EXPECT_EQ(fake.callsNamed("Shell_NotifyIconA"),
               std::vector<std::string>{shown(first, window, "NIM_ADD", StartTip)});
     // The created handler's order: the time line, then the icon, then the guard.
-    const std::ptrdiff_t timeLine = firstStartingWith(
-        fake.calls(), "SendMessageA(" + show(app.main[Control::标签1]) + ", " + hex(win::WmSetText) + ", ");
+    const std::ptrdiff_t timeLine = firstStartingWith(fake.calls(), "SetText(" + show(app.main[Control::标签1]) + ", ");
     const std::ptrdiff_t added = firstStartingWith(fake.calls(), "Shell_NotifyIconA(NIM_ADD");
     const std::ptrdiff_t guard = firstStartingWith(fake.calls(), "FindFirstFileA(");
     EXPECT_TRUE(timeLine >= 0 && timeLine < added && added < guard);
