@@ -230,7 +230,7 @@ void ScheduledTask::onTimerTick() {
     }
     case TaskTick::Announce:
         if (action < ActionCount) {
-            announce(*target, WorkerRows[action].message);
+            announce(*target, powerActionWord(RadioActions[action]));
         }
         break;
     case TaskTick::Wait: break;

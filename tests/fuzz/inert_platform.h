@@ -75,6 +75,12 @@ public:
     Hwnd boundFindWindow(const char*, const char*) override { return Hwnd::none; }
     bool boundShowWindow(Hwnd, int) override { return false; }
     void unloadBoundLibraries() override {}
+    bool boundShowWindowAsync(Hwnd, int) override { return false; }
+    std::uint32_t getWindowThreadProcessId(Hwnd, std::uint32_t&) override { return 0; }
+    std::uint32_t getCurrentThreadId() override { return 0; }
+    std::uint32_t getCurrentProcessId() override { return 0; }
+    bool allowSetForegroundWindow(std::uint32_t) override { return false; }
+    std::unique_ptr<char[]> formatMessage(std::uint32_t, std::size_t) override { return nullptr; }
     KernelHandle findFirstFile(const char*) override { return KernelHandle::invalid; }
     bool findClose(KernelHandle) override { return false; }
     KernelHandle createFile(const char*, std::uint32_t, std::uint32_t, bool, std::uint32_t, std::uint32_t) override {
