@@ -106,8 +106,8 @@ void reportPowerFailure(Platform& platform, PowerAction action, const PowerOutco
     if (outcome.accepted) {
         return;
     }
-    Text message = outcome.error != NoError ? Text::adopt(platform.formatMessage(outcome.error, SystemMessageLimit))
-                                            : Text();
+    Text message =
+        outcome.error != NoError ? Text::adopt(platform.formatMessage(outcome.error, SystemMessageLimit)) : Text();
     // The system ends its messages with a line break.
     std::size_t length = textLength(message.get());
     while (length > 0 && (message.get()[length - 1] == '\r' || message.get()[length - 1] == '\n')) {
