@@ -35,6 +35,8 @@ const std::string kExitQuestion = " 是否关闭小助手 ？";
 const std::string kAboutTitle = "关于作者：";
 const std::string kGuardTitle = "信息：";
 const std::string kClockPrefix = "本地时间：";
+// How the balloons naming a hotkey another program holds begin.
+const std::string kHotkeyBalloonStart = "热键 Alt+";
 
 constexpr UINT kMainViewCommand = 20001;  // "M.主界面"
 constexpr UINT kAboutCommand = 20011;     // "E.说明"
@@ -545,9 +547,16 @@ TEST_F(TrayTest, ACopyTurnedAwayShowsItsOwnIconDuringItsWarningAndRemovesIt) {
     ASSERT_NE(warning, nullptr) << "the second copy was not turned away";
     ASSERT_TRUE(waitForIconCount(2)) << "the second copy shows no icon during its warning";
     EXPECT_EQ(hoverTooltip(trayIcons().back(), kStartTip), kStartTip);
-    // The first copy holds both hotkeys and the second is turned away: neither says a word.
-    EXPECT_FALSE(waitUntil([] { return !shownBalloonTexts().empty(); }, kBalloonTimeoutMs))
-        << testing::PrintToString(shownBalloonTexts());
+    // The first copy holds both hotkeys and the second is turned away: neither names a
+    // hotkey (a balloon another case left in the tray may still show).
+    const auto hotkeyBalloonShown = [] {
+        for (const std::string& text : shownBalloonTexts()) {
+            if (text.rfind(kHotkeyBalloonStart, 0) == 0)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(waitUntil(hotkeyBalloonShown, kBalloonTimeoutMs)) << testing::PrintToString(shownBalloonTexts());
 
     ASSERT_TRUE(answerMessageBox(warning, IDOK));
     const std::optional<DWORD> code = second.waitExit(10000);
