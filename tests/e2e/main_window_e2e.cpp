@@ -68,6 +68,9 @@ protected:
 
         HWND icon = messageBoxIconControl(box);
         ASSERT_NE(icon, nullptr) << "the box shows no icon";
+        // A window shown at the same moment (another copy's, started together with this
+        // one) may lie over the box: its icon is read off the screen with the box on top.
+        SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         double distance = 255;
         StandardIcon seen = StandardIcon::None;
         // Give the box a moment to paint before reading the screen.
