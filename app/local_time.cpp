@@ -52,5 +52,5 @@ void showLocalTime(Platform& platform, Hwnd label) {
     const LocalTime now = platform.getLocalTime();
     const Text dateTime = dateTimeToText(now.year, now.month, now.day, now.hour, now.minute, now.second);
     const Text line = concatTexts({LinePrefix, dateTime.get()});
-    writeCaption(platform, label, line.get(), true);
+    writeLabelCaption(platform, label, line.get());
 }

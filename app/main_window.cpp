@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/local_time.h"
+#include "common/control_properties.h"
 #include "common/icon_file.h"
 #include "common/images.h"
 
@@ -79,10 +80,10 @@ constexpr int ClientEdgeTextInset = 1;
 // The spinner that follows a time field in the description, or null for any other control.
 const ControlDescription* spinnerAfter(const ControlDescription& field) {
     const std::size_t next = index(field.name) + 1;
-    if (field.kind != ControlKind::EditBox || next >= Controls.size()) {
+    if (field.kind != ControlKind::EditBox || next >= ControlDescriptions.size()) {
         return nullptr;
     }
-    const ControlDescription& spinner = Controls.items[next];
+    const ControlDescription& spinner = ControlDescriptions.items[next];
     return spinner.kind == ControlKind::Spinner && spinner.parent == field.parent ? &spinner : nullptr;
 }
 
@@ -249,13 +250,13 @@ void createControl(Platform& platform, MainWindow& main, const ControlDescriptio
 
 void createControls(Platform& platform, MainWindow& main) {
     const Layout layout = layoutFor(platform, main.dpi, fontOf(platform, main.font));
-    for (const ControlDescription& description : Controls) {
+    for (const ControlDescription& description : ControlDescriptions) {
         createControl(platform, main, description, layout);
     }
 }
 
 PickerSizes pickerSizes(Platform& platform, const MainWindow& main) {
-    const ControlDescription& picture = Controls[Control::图片框1];
+    const ControlDescription& picture = ControlDescriptions[Control::图片框1];
     return PickerSizes{scaled(picture.width, main.dpi), platform.getSystemMetricsForDpi(win::SmCxCursor, main.dpi)};
 }
 
@@ -265,7 +266,7 @@ void layOutAgain(Platform& platform, MainWindow& main, int dpi) {
     const FontHandle font = fontOf(platform, made);
     platform.sendMessage(main.window, win::WmSetFont, static_cast<std::uintptr_t>(font), 0);
     const Layout layout = layoutFor(platform, dpi, font);
-    for (const ControlDescription& description : Controls) {
+    for (const ControlDescription& description : ControlDescriptions) {
         const Hwnd control = main[description.name];
         platform.sendMessage(control, win::WmSetFont, static_cast<std::uintptr_t>(font), 1);
         const Placement place = placementOf(platform, description, layout);
@@ -277,9 +278,11 @@ void layOutAgain(Platform& platform, MainWindow& main, int dpi) {
 }
 
 void showControls(Platform& platform, const MainWindow& main) {
-    for (const ControlDescription& description : Controls) {
+    for (const ControlDescription& description : ControlDescriptions) {
         if (description.kind != ControlKind::Timer) {
             platform.showWindow(main[description.name], win::SwShowNa);
         }
     }
 }
+
+void setWindowVisible(Platform& platform, Hwnd window, bool visible) { writeVisible(platform, window, visible); }

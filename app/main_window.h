@@ -1,5 +1,5 @@
 #pragma once
-// The window description: the main window, its 23 controls and the menu list, as data.
+// The window description: the main window and its 23 controls, as data, and their building.
 
 #include <array>
 #include <cstddef>
@@ -125,7 +125,7 @@ inline constexpr std::optional<Control> InTaskGroup = Control::分组框1;
 inline constexpr int ClockPeriodMs = 1000;
 
 // In creation order, group boxes before the controls they hold.
-inline constexpr ControlArray<ControlDescription> Controls{{{
+inline constexpr ControlArray<ControlDescription> ControlDescriptions{{{
     control(Control::标签1, ControlKind::Label, OnMainWindow, 49, 4, 215, 20).coloured(Red),
     control(Control::分组框2, ControlKind::GroupBox, OnMainWindow, 5, 24, 304, 80, "隐藏窗口"),
     control(Control::分组框1, ControlKind::GroupBox, OnMainWindow, 5, 109, 304, 67, " 任务计划 ").coloured(Red),
@@ -161,58 +161,6 @@ inline constexpr int MainWindowHeight = 210;
 inline constexpr std::uint32_t MainWindowStyle =
     win::WsCaption | win::WsSysMenu | win::WsMinimizeBox | win::WsClipChildren;
 
-// The menu list. Its only top item is hidden; its branch is the tray pop-up.
-namespace menuflag {
-inline constexpr std::uint8_t Hidden = 1;
-inline constexpr std::uint8_t Disabled = 2;
-inline constexpr std::uint8_t Ticked = 4;
-}  // namespace menuflag
-
-// What selecting a menu item does; the main window's handlers carry it out.
-enum class MenuCommand {
-    None,
-    ShowMainWindow,
-    HideWindow,
-    ShowWindow,
-    QuickShutdown,
-    QuickRestart,
-    QuickLogOff,
-    QuickSuspend,
-    About,
-    Exit,
-    Cancel,
-};
-
-struct MenuItem {
-    const char* caption;
-    int level;
-    std::uint8_t flags;
-    MenuCommand command;  // None: selecting the item does nothing
-};
-
-inline constexpr const char* MenuSeparator = "-";
-inline constexpr std::size_t MenuItemCount = 14;
-// Position of "&F.程序", the branch popped up from the tray.
-inline constexpr int ProgramMenu = 0;
-// A menu item's command identifier is this plus its position in the list.
-inline constexpr std::uint32_t MenuCommandBase = 20000;
-inline constexpr std::array<MenuItem, MenuItemCount> MenuItems{{
-    {"&F.程序", 0, menuflag::Hidden, MenuCommand::None},
-    {"M.主界面", 1, 0, MenuCommand::ShowMainWindow},
-    {MenuSeparator, 1, menuflag::Hidden | menuflag::Disabled, MenuCommand::None},
-    {"H.隐藏(Alt+Z)", 1, 0, MenuCommand::HideWindow},
-    {"D.显示(Alt+X)", 1, 0, MenuCommand::ShowWindow},
-    {MenuSeparator, 1, 0, MenuCommand::None},
-    {"S.快速关机", 1, 0, MenuCommand::QuickShutdown},
-    {"R.快速重启", 1, 0, MenuCommand::QuickRestart},
-    {"C.快速注销", 1, 0, MenuCommand::QuickLogOff},
-    {"D.快速休眠", 1, 0, MenuCommand::QuickSuspend},
-    {MenuSeparator, 1, 0, MenuCommand::None},
-    {"E.说明", 1, 0, MenuCommand::About},
-    {"S.退出", 1, 0, MenuCommand::Exit},
-    {"C.取消", 1, 0, MenuCommand::Cancel},
-}};
-
 // value * numerator / denominator, rounded half away from zero, as MulDiv; the
 // denominator is positive.
 constexpr int mulDiv(int value, int numerator, int denominator) {
@@ -240,6 +188,10 @@ struct MainWindow {
     // The control with this window handle.
     std::optional<Control> find(Hwnd control) const;
 };
+
+// The main window's visible property: SW_SHOW shows it in its current size, place and
+// state (a minimised window stays minimised), SW_HIDE hides it.
+void setWindowVisible(Platform& platform, Hwnd window, bool visible);
 
 // What the features are handed of the built window.
 TaskControls taskControlsOf(const MainWindow& main);

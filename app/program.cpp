@@ -176,8 +176,8 @@ void buildMainWindow(App& app) {
     createControls(platform, app.main);
     // What the controls' owners keep of them: the clock line's timer ticks from now on,
     // the features get their controls (the picture box shows the target).
-    app.clock.window = app.main[Control::时钟1];
-    writePeriod(platform, app.clock, Controls[Control::时钟1].period);
+    app.clockLineTimer.window = app.main[Control::时钟1];
+    writePeriod(platform, app.clockLineTimer, ControlDescriptions[Control::时钟1].period);
     app.task.emplace(platform, taskControlsOf(app.main), app);
     HideControls hide = hideControlsOf(app.main);
     hide.imageSizes = pickerSizes(platform, app.main);

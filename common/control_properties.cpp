@@ -2,8 +2,6 @@
 
 #include "common/cursor_file.h"
 
-bool readVisible(Platform& platform, Hwnd window) { return platform.isWindowVisible(window); }
-
 void writeVisible(Platform& platform, Hwnd window, bool visible) {
     platform.showWindow(window, visible ? win::SwShow : win::SwHide);
 }
@@ -16,14 +14,14 @@ void writeText(Platform& platform, Hwnd edit, std::uintptr_t editId, const char*
     platform.sendMessage(edit, win::WmCommand, changed, static_cast<std::intptr_t>(edit));
 }
 
-void writeCaption(Platform& platform, Hwnd control, const char* caption, bool isLabel) {
-    platform.setText(control, caption);
-    if (isLabel) {
-        // The label paints its whole area itself, so the background need not be erased
-        // first: the line of the clock changes every second, and painting it once is enough.
-        platform.invalidateRect(control, false);
-    }
+void writeLabelCaption(Platform& platform, Hwnd label, const char* caption) {
+    platform.setText(label, caption);
+    // The label paints its whole area itself, so the background need not be erased
+    // first: the line of the clock changes every second, and painting it once is enough.
+    platform.invalidateRect(label, false);
 }
+
+void writeButtonCaption(Platform& platform, Hwnd button, const char* caption) { platform.setText(button, caption); }
 
 void writePeriod(Platform& platform, Timer& timer, int period) {
     if (period < 0) {

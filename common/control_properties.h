@@ -17,17 +17,17 @@ struct Timer {
     int period = 0;
 };
 
-// visible (the main window)
-bool readVisible(Platform& platform, Hwnd window);
-// SW_SHOW or SW_HIDE.
+// visible (the main window): SW_SHOW or SW_HIDE.
 void writeVisible(Platform& platform, Hwnd window, bool visible);
 
 // text (edit boxes) and caption (labels, buttons).
 Text readText(Platform& platform, Hwnd control);
 // Replaces an edit's contents, then reports EN_CHANGE to the edit itself.
 void writeText(Platform& platform, Hwnd edit, std::uintptr_t editId, const char* text);
-// Replaces a caption; a label is invalidated so that it redraws with it.
-void writeCaption(Platform& platform, Hwnd control, const char* caption, bool isLabel);
+// Replaces a label's caption; the label is invalidated so that it redraws with it.
+void writeLabelCaption(Platform& platform, Hwnd label, const char* caption);
+// Replaces a button's caption; the button repaints itself.
+void writeButtonCaption(Platform& platform, Hwnd button, const char* caption);
 
 // period (timers): equal periods change nothing; otherwise a running timer is stopped
 // and a positive period starts it again. A negative period counts as 0.

@@ -64,12 +64,14 @@ void WindowHider::registerHotkeys(Hwnd owner, Hwnd notifyControl) {
     showHotkeyId_ = registerHotkey(platform_, hotkeys_, owner, notifyControl, HotkeyModifierAlt, VirtualKeyX);
 }
 
-Hwnd WindowHider::hotkeyNotification(std::uintptr_t id) const {
+void WindowHider::onHotkey(std::uintptr_t id) {
     const auto lastId = static_cast<std::uintptr_t>(static_cast<std::uint32_t>(hotkeys_.lastId));
-    return id >= FirstHotkeyId && id <= lastId ? hotkeys_.notifyControl : Hwnd::none;
+    if (id >= FirstHotkeyId && id <= lastId && hotkeys_.notifyControl != Hwnd::none) {
+        onHotkeyFeedback(static_cast<int>(id));
+    }
 }
 
-void WindowHider::onHotkeyFeedback(int id, int /*unused*/) {
+void WindowHider::onHotkeyFeedback(int id) {
     if (id == hideHotkeyId_) {
         hideWindowByTitle();
         setButtonCaption(ShowCaption);
@@ -230,4 +232,4 @@ void HiddenWindows::showAll(Platform& platform) {
     count_ = 0;
 }
 
-void WindowHider::setButtonCaption(const char* caption) { writeCaption(platform_, controls_.button, caption, false); }
+void WindowHider::setButtonCaption(const char* caption) { writeButtonCaption(platform_, controls_.button, caption); }

@@ -88,11 +88,12 @@ public:
     void registerHotkeys(Hwnd owner, Hwnd notifyControl);
     int hideHotkeyId() const { return hideHotkeyId_; }
     int showHotkeyId() const { return showHotkeyId_; }
-    // The control whose feedback event a WM_HOTKEY with `id` raises: the notification
-    // control for the ids issued, none for any other id.
-    Hwnd hotkeyNotification(std::uintptr_t id) const;
-    // The feedback event of the notification control: the hotkey dispatch.
-    void onHotkeyFeedback(int id, int unused);
+    // The control the hotkeys notify: its feedback event carries them.
+    Hwnd hotkeyNotifyControl() const { return hotkeys_.notifyControl; }
+    // WM_HOTKEY. An id this hider issued raises the feedback event of the control the
+    // hotkeys notify (the clock label), whose handler is the hotkey dispatch: Alt+Z hides
+    // the titled window, Alt+X shows it. Any other id does nothing.
+    void onHotkey(std::uintptr_t id);
 
     void onButtonClicked();
     void hideFromMenu();
@@ -110,6 +111,8 @@ public:
     TargetPicker& picker() { return picker_; }
 
 private:
+    // The feedback event of the control the hotkeys notify, with the hotkey's id.
+    void onHotkeyFeedback(int id);
     // Hide and show the top-level window titled as the title box says; false when no
     // window has the title. An empty title names no window, and then nothing is looked
     // up or touched. Another thread's window is sent the request without waiting for it.

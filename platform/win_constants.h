@@ -9,18 +9,11 @@ namespace win {
 
 // Window messages.
 inline constexpr std::uint32_t WmNull = 0x0000;
-inline constexpr std::uint32_t WmDestroy = 0x0002;
-inline constexpr std::uint32_t WmSetText = 0x000C;
-inline constexpr std::uint32_t WmGetText = 0x000D;
-inline constexpr std::uint32_t WmGetTextLength = 0x000E;
 inline constexpr std::uint32_t WmClose = 0x0010;
-inline constexpr std::uint32_t WmQueryEndSession = 0x0011;
-inline constexpr std::uint32_t WmSetCursor = 0x0020;
 inline constexpr std::uint32_t WmSetFont = 0x0030;
 inline constexpr std::uint32_t WmContextMenu = 0x007B;
 inline constexpr std::uint32_t WmSetIcon = 0x0080;
 inline constexpr std::uint32_t WmCommand = 0x0111;
-inline constexpr std::uint32_t WmTimer = 0x0113;
 inline constexpr std::uint32_t WmMouseMove = 0x0200;
 inline constexpr std::uint32_t WmLButtonDown = 0x0201;
 inline constexpr std::uint32_t WmLButtonUp = 0x0202;
@@ -29,7 +22,6 @@ inline constexpr std::uint32_t WmRButtonDown = 0x0204;
 inline constexpr std::uint32_t WmRButtonUp = 0x0205;
 inline constexpr std::uint32_t WmMButtonDown = 0x0207;
 inline constexpr std::uint32_t WmMButtonUp = 0x0208;
-inline constexpr std::uint32_t WmHotkey = 0x0312;
 inline constexpr std::uint32_t WmApp = 0x8000;
 
 // Control messages and notifications.
@@ -43,7 +35,6 @@ inline constexpr std::uint32_t IconSmall = 0;
 inline constexpr std::uint32_t IconBig = 1;
 
 // Window styles.
-inline constexpr std::uint32_t WsOverlapped = 0x00000000;
 inline constexpr std::uint32_t WsCaption = 0x00C00000;
 inline constexpr std::uint32_t WsSysMenu = 0x00080000;
 inline constexpr std::uint32_t WsMinimizeBox = 0x00020000;
@@ -162,11 +153,5 @@ inline constexpr std::uint32_t ModShift = 0x4;
 
 // Virtual keys.
 inline constexpr int VkLButton = 0x01;
-
-// Window queries.
-inline constexpr std::uint32_t SmtoAbortIfHung = 0x0002;
-
-// Up-down control: UDN_DELTAPOS is UDN_FIRST - 1 (UDN_FIRST is 0U - 721).
-inline constexpr std::uint32_t UdnDeltaPos = 0U - 722U;
 
 }  // namespace win

@@ -118,36 +118,36 @@ void formatClock(int time, char* out) {
 
 }  // namespace
 
-TaskTick advanceTaskClock(TaskClock& clock, int now, std::optional<int> target, int action) {
-    if (target != clock.target || action != clock.action) {
-        clock.target = target;
-        clock.action = action;
-        clock.announced = false;
+TaskTick decideTaskTick(TaskTickMemory& memory, int now, std::optional<int> target, int action) {
+    if (target != memory.target || action != memory.action) {
+        memory.target = target;
+        memory.action = action;
+        memory.announced = false;
     }
-    const int sincePrevious = clock.ticked ? secondsForward(clock.previousTick, now) : SecondsPerDay;
+    const int sincePrevious = memory.ticked ? secondsForward(memory.previousTick, now) : SecondsPerDay;
     bool fires = false;
     if (target.has_value()) {
         if (sincePrevious <= CatchUpSeconds) {
             // The seconds after the previous tick, up to and including this one; empty
             // when both ticks fall in the same second.
-            const int toTarget = secondsForward(clock.previousTick, *target);
+            const int toTarget = secondsForward(memory.previousTick, *target);
             fires = toTarget >= 1 && toTarget <= sincePrevious;
         } else {
             fires = *target == now;
         }
     }
-    clock.ticked = true;
-    clock.previousTick = now;
+    memory.ticked = true;
+    memory.previousTick = now;
     if (fires) {
-        clock.announced = false;
+        memory.announced = false;
         return TaskTick::Fire;
     }
-    if (!target.has_value() || clock.announced) {
+    if (!target.has_value() || memory.announced) {
         return TaskTick::Wait;
     }
     const int ahead = secondsForward(now, *target);
-    clock.announced = ahead >= 1 && ahead <= AnnounceSeconds;
-    return clock.announced ? TaskTick::Announce : TaskTick::Wait;
+    memory.announced = ahead >= 1 && ahead <= AnnounceSeconds;
+    return memory.announced ? TaskTick::Announce : TaskTick::Wait;
 }
 
 std::int32_t textToInteger(const char* text) {
@@ -198,7 +198,7 @@ void ScheduledTask::onSpinnerAdjusted(TimeField field, int direction) {
 void ScheduledTask::onButtonClicked() {
     const Text caption = readText(platform_, controls_.button);
     if (compareTexts(caption.get(), TaskArmedCaption) == 0) {
-        clock_ = TaskClock{};
+        ticks_ = TaskTickMemory{};
         setPeriod(StoppedPeriod);
         setCaption(TaskIdleCaption);
         return;
@@ -213,7 +213,7 @@ void ScheduledTask::onButtonClicked() {
     }
     // Armed only once the box is dismissed: a target that went by meanwhile waits a day.
     showMessageBox(platform_, ArmedText, ArmedTitle, win::MbOk);
-    clock_ = TaskClock{};
+    ticks_ = TaskTickMemory{};
     setPeriod(TaskPeriodMs);
     setCaption(TaskArmedCaption);
 }
@@ -222,7 +222,7 @@ void ScheduledTask::onTimerTick() {
     const int now = timeOfDay(platform_.getLocalTime());
     const std::optional<int> target = targetTimeOfDay();
     const std::size_t action = checkedAction();
-    switch (advanceTaskClock(clock_, now, target, static_cast<int>(action))) {
+    switch (decideTaskTick(ticks_, now, target, static_cast<int>(action))) {
     case TaskTick::Fire: {
         // The worker runs at once; its handle is not needed afterwards.
         const OwnedKernelObject worker(platform_, platform_.createThread(runWorker, this));
@@ -296,4 +296,4 @@ std::size_t ScheduledTask::checkedAction() {
 
 void ScheduledTask::setPeriod(int period) { writePeriod(platform_, timer_, period); }
 
-void ScheduledTask::setCaption(const char* caption) { writeCaption(platform_, controls_.button, caption, false); }
+void ScheduledTask::setCaption(const char* caption) { writeButtonCaption(platform_, controls_.button, caption); }

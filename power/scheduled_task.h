@@ -29,7 +29,7 @@ inline constexpr int AnnounceSeconds = 60;
 // What the armed task remembers between ticks: the time of day of its previous tick,
 // and what the fields and radio buttons named then and whether that was announced.
 // Cleared whenever the task is armed or disarmed.
-struct TaskClock {
+struct TaskTickMemory {
     bool ticked = false;
     int previousTick = 0;
     std::optional<int> target;
@@ -47,7 +47,7 @@ enum class TaskTick { Wait, Announce, Fire };
 // arming fires only on an exact match. Otherwise announces when the target is 1 to
 // AnnounceSeconds ahead, on the first such tick since arming, since the last firing or
 // since the target or the action changed. Remembers `now` as the previous tick.
-TaskTick advanceTaskClock(TaskClock& clock, int now, std::optional<int> target, int action);
+TaskTick decideTaskTick(TaskTickMemory& memory, int now, std::optional<int> target, int action);
 
 // Where the armed task's announcement of its coming action goes. Called on the GUI
 // thread; it must not wait for the user.
@@ -110,5 +110,5 @@ private:
     TaskControls controls_;
     TaskAnnouncer& announcer_;
     Timer timer_;
-    TaskClock clock_;
+    TaskTickMemory ticks_;
 };

@@ -38,12 +38,12 @@ TEST_F(Properties, WritingAnEditsTextReportsTheChangeToItself) {
 
 TEST_F(Properties, ALabelIsInvalidatedWithItsNewCaption) {
     fake.clearCalls();
-    writeCaption(fake, label, "本地时间：", true);
+    writeLabelCaption(fake, label, "本地时间：");
     const std::vector<std::string> expected = {"SetText(" + show(label) + ", 本地时间：)",
                                                "InvalidateRect(" + show(label) + ", FALSE)"};
     EXPECT_EQ(fake.calls(), expected);
     fake.clearCalls();
-    writeCaption(fake, edit, "x", false);
+    writeButtonCaption(fake, edit, "x");
     EXPECT_EQ(fake.calls().size(), 1U) << "a button repaints itself";
 }
 
@@ -72,16 +72,16 @@ TEST_F(Properties, PeriodRestartsOnlyOnAChange) {
     EXPECT_EQ(fake.activeTimers(), 0U);
 }
 
-TEST_F(Properties, CheckedIsBstCheckedAndVisibleFollowsShowWindow) {
+TEST_F(Properties, CheckedIsBstCheckedAndVisibleIsShownWithShowWindow) {
     fake.window(edit).checked = true;
     EXPECT_TRUE(readChecked(fake, edit));
     fake.window(edit).checked = false;
     EXPECT_FALSE(readChecked(fake, edit));
 
     writeVisible(fake, label, false);
-    EXPECT_FALSE(readVisible(fake, label));
+    EXPECT_FALSE(fake.window(label).visible);
     writeVisible(fake, label, true);
-    EXPECT_TRUE(readVisible(fake, label));
+    EXPECT_TRUE(fake.window(label).visible);
     EXPECT_EQ(fake.callsNamed("ShowWindow"),
               (std::vector<std::string>{"ShowWindow(" + show(label) + ", 0)", "ShowWindow(" + show(label) + ", 5)"}));
 }

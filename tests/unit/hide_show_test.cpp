@@ -124,12 +124,7 @@ public:  // the case tables' triggers use the helpers
     void clickButton() { hider->onButtonClicked(); }
     void hideItem() { hider->hideFromMenu(); }
     void showItem() { hider->showFromMenu(); }
-    // WM_HOTKEY: the ids issued raise the notification control's feedback event.
-    void hotkey(std::uintptr_t id) {
-        if (hider->hotkeyNotification(id) != Hwnd::none) {
-            hider->onHotkeyFeedback(static_cast<int>(id), 0);
-        }
-    }
+    void hotkey(std::uintptr_t id) { hider->onHotkey(id); }
 
     std::vector<std::string> windowCalls() {
         std::vector<std::string> found = fake.callsNamed("FindWindowA");
@@ -150,8 +145,7 @@ TEST_F(HideShow, RegistersAltZThenAltXForTheOwnerNotifyingTheGivenControl) {
         "RegisterHotKey(" + show(main) + ", 33002, 0x1, 0x58)",
     };
     EXPECT_EQ(fake.callsNamed("RegisterHotKey"), expected);
-    EXPECT_EQ(hider->hotkeyNotification(33001), label);
-    EXPECT_EQ(hider->hotkeyNotification(33002), label);
+    EXPECT_EQ(hider->hotkeyNotifyControl(), label);
 }
 
 TEST_F(HideShow, AltZHeldElsewhereLeavesAltXWorkingWithItsOwnIdAndReportsNothing) {

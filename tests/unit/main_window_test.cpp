@@ -12,13 +12,13 @@
 
 namespace {
 
-const ControlDescription& describe(Control control) { return Controls[control]; }
+const ControlDescription& describe(Control control) { return ControlDescriptions[control]; }
 
 TEST(WindowDescription, ListsEveryControlOnceInNameOrder) {
     std::set<std::size_t> seen;
-    for (std::size_t i = 0; i < Controls.size(); ++i) {
-        EXPECT_EQ(index(Controls.items[i].name), i) << "table position " << i;
-        EXPECT_TRUE(seen.insert(index(Controls.items[i].name)).second);
+    for (std::size_t i = 0; i < ControlDescriptions.size(); ++i) {
+        EXPECT_EQ(index(ControlDescriptions.items[i].name), i) << "table position " << i;
+        EXPECT_TRUE(seen.insert(index(ControlDescriptions.items[i].name)).second);
     }
     EXPECT_EQ(seen.size(), ControlCount);
 }
@@ -27,13 +27,13 @@ TEST(WindowDescription, ControlsLieInsideTheirParentsAndParentsComeFirst) {
     // The client area of the 320x210 frame is smaller still; every control must fit it.
     const int clientWidth = MainWindowWidth;
     const int clientHeight = MainWindowHeight;
-    for (std::size_t i = 0; i < Controls.size(); ++i) {
-        const ControlDescription& control = Controls.items[i];
+    for (std::size_t i = 0; i < ControlDescriptions.size(); ++i) {
+        const ControlDescription& control = ControlDescriptions.items[i];
         int width = clientWidth;
         int height = clientHeight;
         if (control.parent) {
             ASSERT_LT(index(*control.parent), i) << "parent must be created first";
-            const ControlDescription& parent = Controls[*control.parent];
+            const ControlDescription& parent = ControlDescriptions[*control.parent];
             EXPECT_EQ(parent.kind, ControlKind::GroupBox);
             width = parent.width;
             height = parent.height;
@@ -77,19 +77,6 @@ TEST(WindowDescription, InitialContentAndLook) {
     EXPECT_TRUE(describe(Control::单选框1).checked);
     EXPECT_EQ(describe(Control::时钟1).period, 1000);
     EXPECT_EQ(describe(Control::任务时钟).period, 0);
-}
-
-TEST(MenuList, HasTheHiddenTopItemAndFixedPositions) {
-    EXPECT_STREQ(MenuItems[ProgramMenu].caption, "&F.程序");
-    EXPECT_EQ(MenuItems[ProgramMenu].level, 0);
-    EXPECT_EQ(MenuItems[ProgramMenu].flags, menuflag::Hidden);
-    EXPECT_STREQ(MenuItems[1].caption, "M.主界面");
-    EXPECT_EQ(MenuItems[2].flags, menuflag::Hidden | menuflag::Disabled);
-    EXPECT_STREQ(MenuItems[13].caption, "C.取消");
-    for (std::size_t i = 1; i < MenuItems.size(); ++i) {
-        EXPECT_EQ(MenuItems[i].level, 1) << i;
-        EXPECT_EQ(std::string(MenuItems[i].caption).find('&'), std::string::npos) << i;
-    }
 }
 
 // Builds the window on the fake; the guard runs too and takes the marker.

@@ -521,10 +521,10 @@ struct Outcome {
 
 // Ticks at the given times of day, with one target and action throughout.
 Outcome outcomes(const std::vector<int>& ticks, std::optional<int> target) {
-    TaskClock task;
+    TaskTickMemory task;
     Outcome outcome;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        switch (advanceTaskClock(task, ticks[i], target, 0)) {
+        switch (decideTaskTick(task, ticks[i], target, 0)) {
         case TaskTick::Fire: outcome.fired.push_back(i); break;
         case TaskTick::Announce: outcome.announced.push_back(i); break;
         case TaskTick::Wait: break;
@@ -533,7 +533,7 @@ Outcome outcomes(const std::vector<int>& ticks, std::optional<int> target) {
     return outcome;
 }
 
-TEST(TaskClock, FiresOnceForEachPassingOfTheTargetAndAnnouncesItOnceWithinTheMinuteBefore) {
+TEST(TaskTickMemory, FiresOnceForEachPassingOfTheTargetAndAnnouncesItOnceWithinTheMinuteBefore) {
     struct Case {
         const char* name;
         std::vector<int> ticks;
@@ -573,7 +573,7 @@ TEST(TaskClock, FiresOnceForEachPassingOfTheTargetAndAnnouncesItOnceWithinTheMin
     EXPECT_TRUE(none.fired.empty() && none.announced.empty()) << "no time of day";
 }
 
-TEST(TaskClock, ANewTargetOrActionIsAnnouncedAgain) {
+TEST(TaskTickMemory, ANewTargetOrActionIsAnnouncedAgain) {
     constexpr std::optional<int> None;
     const struct {
         int now;
@@ -591,9 +591,9 @@ TEST(TaskClock, ANewTargetOrActionIsAnnouncedAgain) {
         {Target - 53, Target - 53, 1, TaskTick::Fire},  // a target now due fires, unannounced
         {Target - 52, Target - 53, 1, TaskTick::Wait},
     };
-    TaskClock task;
+    TaskTickMemory task;
     for (const auto& t : ticks) {
-        EXPECT_EQ(advanceTaskClock(task, t.now, t.target, t.action), t.tick) << Target - t.now << " s before";
+        EXPECT_EQ(decideTaskTick(task, t.now, t.target, t.action), t.tick) << Target - t.now << " s before";
     }
 }
 
@@ -619,7 +619,7 @@ private:
 // target is due, and the clock skips ahead to the next one at a random point of its
 // first second, so every day meets the targets with a new phase of the ticks. Each
 // stretch begins more than 62 s before the targets in it, so every firing is announced.
-TEST(TaskClock, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayInItsSecondAnnouncedAMinuteBefore) {
+TEST(TaskTickMemory, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayInItsSecondAnnouncedAMinuteBefore) {
     constexpr std::int64_t Days = 10000;
     constexpr std::int64_t MsPerSecond = 1000;
     constexpr std::int64_t Margin = 70;
@@ -632,7 +632,7 @@ TEST(TaskClock, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayInItsSe
     const std::array<Stretch, 2> stretches{
         {{Target - Margin, Target + Margin}, {LastSecond - Margin, SecondsPerDay + Margin}}};
     const std::array<int, 4> targets{Target, Target + 1, LastSecond, 0};
-    std::array<TaskClock, targets.size()> tasks{};
+    std::array<TaskTickMemory, targets.size()> tasks{};
     std::array<std::int64_t, targets.size()> fired{};
     std::array<std::int64_t, targets.size()> wrong{};
     // Announcements since the last firing, and those made out of their time.
@@ -659,7 +659,7 @@ TEST(TaskClock, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayInItsSe
                     // Due: the first tick at or after the start of the target second.
                     const std::int64_t occurrence = second - (now - targets[i] + SecondsPerDay) % SecondsPerDay;
                     const bool due = !first && previousSecond < occurrence;
-                    const TaskTick tick = advanceTaskClock(tasks[i], now, targets[i], 0);
+                    const TaskTick tick = decideTaskTick(tasks[i], now, targets[i], 0);
                     const bool fires = tick == TaskTick::Fire;
                     fired[i] += fires ? 1 : 0;
                     wrong[i] += fires == due ? 0 : 1;

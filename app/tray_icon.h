@@ -1,5 +1,6 @@
 #pragma once
-// The notification-area icon, its pop-up menu and the close-to-tray question.
+// The notification-area icon: added, changed and removed, tried again while the shell
+// refuses it, and its balloons.
 
 #include <array>
 #include <cstddef>
@@ -57,26 +58,3 @@ void retryTrayIcon(Platform& platform, TrayState& tray, Hwnd window);
 // Shows a balloon with the warning icon, titled with the window's title, on the icon,
 // or once the icon is in place. Never waits for the user.
 void showBalloon(Platform& platform, TrayState& tray, Hwnd window, BalloonKind kind, const char* text);
-
-// A menu list: items with their levels, a command identifier per position.
-struct MenuList {
-    const MenuItem* items;
-    std::size_t count;
-    // Whether the item at `position` is followed by items of a higher level.
-    bool hasSubItems(std::size_t position) const;
-    // The first position after `position` that is not below it.
-    std::size_t nextSibling(std::size_t position) const;
-};
-// A pop-up of the items below `parent` (which must have sub-items): hidden items are left
-// out with what is below them, each item gets MenuCommandBase + its position, and
-// items with sub-items become sub-menus built the same way. None when a menu cannot be
-// created.
-MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent);
-// The menu bar of the program's menu list: a top item goes on it only when it is not
-// hidden, with its shown sub-items. None when no top item is shown.
-MenuHandle buildMenuBar(Platform& platform);
-// Pops up the sub-items of the menu list's item at `menuPosition` at the cursor, for
-// `window`; the chosen entry arrives as WM_COMMAND once the pop-up has closed.
-void popUpMenu(Platform& platform, Hwnd window, int menuPosition);
-
-void setWindowVisible(Platform& platform, Hwnd window, bool visible);

@@ -1,9 +1,11 @@
-// The main window's events, routed by control or menu identifier to the features and
-// the shell's own handlers.
+// The main window's events, routed by control or menu identifier to the features, and
+// the shell's own handlers: the close question, the tray icon's events and the menu's
+// commands.
 
 #include "app/local_time.h"
 #include "app/program.h"
-#include "app/tray.h"
+#include "app/program_menu.h"
+#include "app/tray_icon.h"
 #include "common/images.h"
 #include "common/message_box.h"
 #include "power/power_action.h"
@@ -58,15 +60,6 @@ std::optional<bool> onCloseRequested(App& app) {
         app.platform.showWindow(app.main.window, win::SwMinimize);
     }
     return false;
-}
-
-void onTrayEvent(App& app, TrayEvent event) {
-    switch (event) {
-    case TrayEvent::LeftDoubleClick:
-    case TrayEvent::BalloonClick: setWindowVisible(app.platform, app.main.window, true); break;
-    case TrayEvent::RightButtonUp: popUpMenu(app.platform, app.main.window, ProgramMenu); break;
-    case TrayEvent::LeftButtonUp: break;
-    }
 }
 
 void runMenuCommand(App& app, MenuCommand command) {
@@ -129,16 +122,18 @@ void App::onHotkey(std::uintptr_t id) {
     if (!eventsAllowed(*this)) {
         return;
     }
-    // The feedback event of the notification control; only 标签1 has a handler for it.
-    const Hwnd notify = hider->hotkeyNotification(id);
-    if (notify != Hwnd::none && notify == main[Control::标签1]) {
-        hider->onHotkeyFeedback(static_cast<int>(id), 0);
-    }
+    hider->onHotkey(id);
 }
 
 void App::onTrayEvent(TrayEvent event) {
-    if (eventsAllowed(*this)) {
-        ::onTrayEvent(*this, event);
+    if (!eventsAllowed(*this)) {
+        return;
+    }
+    switch (event) {
+    case TrayEvent::LeftDoubleClick:
+    case TrayEvent::BalloonClick: setWindowVisible(platform, main.window, true); break;
+    case TrayEvent::RightButtonUp: popUpMenu(platform, main.window, ProgramMenu); break;
+    case TrayEvent::LeftButtonUp: break;
     }
 }
 

@@ -39,7 +39,7 @@ TEST_F(Routing, TheCreatedEventRegistersAltZThenAltXForTheMainWindowNotifyingThe
         "RegisterHotKey(" + show(copy.main.window) + ", 33002, 0x1, 0x58)",
     };
     EXPECT_EQ(started.callsNamed("RegisterHotKey"), expected);
-    EXPECT_EQ(copy.hider->hotkeyNotification(33001), copy.main[Control::标签1]);
+    EXPECT_EQ(copy.hider->hotkeyNotifyControl(), copy.main[Control::标签1]);
 }
 
 // The up-down control's default range makes the upper arrow propose a negative change;

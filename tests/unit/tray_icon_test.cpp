@@ -1,7 +1,7 @@
 // The notification-area icon, its pop-up menu, the close question and the menu entries
 // of the tray, against the recording fake.
 
-#include "app/tray.h"
+#include "app/tray_icon.h"
 
 #include <gtest/gtest.h>
 
@@ -345,36 +345,6 @@ TEST_F(Tray, PopUpMenuChecksItsMenu) {
         popUpMenu(app.platform, app.main.window, position);
         EXPECT_TRUE(fake.calls().empty()) << position;
     }
-}
-
-TEST(PopUpMenu, BuildsSubMenusTicksAndGreysGenerically) {
-    const MenuItem items[] = {
-        {"top", 0, 0, MenuCommand::None},
-        {"ticked", 1, menuflag::Ticked, MenuCommand::None},
-        {"grey", 1, menuflag::Disabled, MenuCommand::None},
-        {"hidden branch", 1, menuflag::Hidden, MenuCommand::None},
-        {"under hidden", 2, 0, MenuCommand::None},
-        {"branch", 1, menuflag::Disabled, MenuCommand::None},
-        {"leaf", 2, menuflag::Ticked | menuflag::Disabled, MenuCommand::None},
-        {MenuSeparator, 2, 0, MenuCommand::None},
-        {"after", 1, 0, MenuCommand::None},
-        {"next top", 0, 0, MenuCommand::None},
-    };
-    FakePlatform fake;
-    const MenuHandle top = buildPopUpMenu(fake, MenuList{items, std::size(items)}, 0);
-    ASSERT_NE(top, MenuHandle::none);
-    const std::vector<std::string> created = fake.callsNamed("CreatePopupMenu");
-    ASSERT_EQ(created.size(), 2U);
-    const std::string sub = created[1].substr(created[1].find("m#"));
-    const std::string subId = sub.substr(2);
-    EXPECT_EQ(fake.callsNamed("AppendMenuA"), (std::vector<std::string>{
-                                                  "AppendMenuA(" + show(top) + ", 0x8, 20001, ticked)",
-                                                  "AppendMenuA(" + show(top) + ", 0x1, 20002, grey)",
-                                                  "AppendMenuA(" + sub + ", 0x9, 20006, leaf)",
-                                                  "AppendMenuA(" + sub + ", 0x800, 20007, null)",
-                                                  "AppendMenuA(" + show(top) + ", 0x11, " + subId + ", branch)",
-                                                  "AppendMenuA(" + show(top) + ", 0x0, 20008, after)",
-                                              }));
 }
 
 TEST_F(Tray, ChosenEntriesReachTheirHandlers) {
