@@ -130,8 +130,8 @@ int alphaAt(HICON icon, int x, int y) {
 
 // Explorer and the window manager read the icon resource of the file; its entries are PNG images.
 TEST(Images, TheExecutablesOwnIconLoadsAtEachOfItsSizes) {
-    const std::wstring path(tavikPath().begin(), tavikPath().end());
-    HMODULE exe = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const std::string path = tavikPath();
+    HMODULE exe = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(exe, nullptr) << GetLastError();
     for (const int size : {48, 32, 16}) {
         const auto icon = static_cast<HICON>(LoadImageW(exe, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
@@ -147,7 +147,7 @@ TEST(Images, TheExecutablesOwnIconLoadsAtEachOfItsSizes) {
     }
     HICON large = nullptr;
     HICON small = nullptr;
-    EXPECT_GT(ExtractIconExW(path.c_str(), 0, &large, &small, 1), 0u);
+    EXPECT_GT(ExtractIconExA(path.c_str(), 0, &large, &small, 1), 0u);
     EXPECT_NE(large, nullptr);
     EXPECT_NE(small, nullptr);
     if (large != nullptr) {
