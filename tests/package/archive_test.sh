@@ -92,16 +92,16 @@ check "README.txt holds every heading of $GUIDE_SOURCE" headings_kept
 check "README.txt has no Markdown marks left" no_markdown
 check "README.txt names the picture beside it, which is docs/window.png" picture_named
 
-# The lines of the tray menu, read from the window description: the sub-items of
+# The lines of the tray menu, read from the menu list: the sub-items of
 # the program menu that are not separators.
-menu_lines="$(sed -n 's/^ *{"\([^"]*\)", 1, .*/\1/p' app/main_window.h | grep -vx -- -)"
+menu_lines="$(sed -n 's/^ *{"\([^"]*\)", 1, .*/\1/p' app/program_menu.h | grep -vx -- -)"
 menu_named() {
     local line
-    [[ -n "$menu_lines" ]] || { echo "no menu lines found in app/main_window.h"; return 1; }
+    [[ -n "$menu_lines" ]] || { echo "no menu lines found in app/program_menu.h"; return 1; }
     while IFS= read -r line; do
         [[ "$text" == *'“'"$line"'”'* ]] || { echo "menu line not in the guide: $line"; return 1; }
     done <<<"$menu_lines"
 }
-check "README.txt names each line of the tray menu as app/main_window.h has it" menu_named
+check "README.txt names each line of the tray menu as app/program_menu.h has it" menu_named
 
 finish
