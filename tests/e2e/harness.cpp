@@ -635,6 +635,16 @@ StandardIcon recogniseIcon(HWND iconControl, double* distance) {
     return best;
 }
 
+StandardIcon waitForIcon(HWND iconControl, StandardIcon expected, DWORD timeoutMs, double* distance) {
+    StandardIcon seen = StandardIcon::None;
+    double best = 255;
+    waitUntil([&] { return (seen = recogniseIcon(iconControl, &best)) == expected && best < 8; }, timeoutMs, 100);
+    if (distance != nullptr) {
+        *distance = best;
+    }
+    return seen;
+}
+
 // ---------------------------------------------------------------- input
 
 void clickButton(HWND button) {

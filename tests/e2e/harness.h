@@ -183,6 +183,9 @@ inline void PrintTo(StandardIcon icon, std::ostream* os) { *os << toString(icon)
 // comparing the pixels on screen with each icon drawn by this process.
 // distance receives the mean per-channel difference of the best match (0..255).
 StandardIcon recogniseIcon(HWND iconControl, double* distance = nullptr);
+// The icon the control shows once its box has painted: read again every 100 ms until it
+// is `expected` within a mean difference of 8, or `timeoutMs` has passed.
+StandardIcon waitForIcon(HWND iconControl, StandardIcon expected, DWORD timeoutMs, double* distance = nullptr);
 
 // ---------------------------------------------------------------- input
 void clickButton(HWND button);  // BM_CLICK, sent

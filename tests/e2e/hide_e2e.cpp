@@ -336,10 +336,7 @@ TEST_F(HideE2e, TheButtonWarnsWhenNoTitleIsGiven) {
     EXPECT_EQ(messageBoxText(box), "请选取需要隐藏的窗口！");
     HWND icon = messageBoxIconControl(box);
     ASSERT_NE(icon, nullptr) << "the warning shows no icon";
-    StandardIcon seen = StandardIcon::None;
-    double distance = 255;
-    waitUntil([&] { return (seen = recogniseIcon(icon, &distance)) == StandardIcon::Warning && distance < 8; },
-              kSettleMs, 100);
+    const StandardIcon seen = waitForIcon(icon, StandardIcon::Warning, kSettleMs);
     EXPECT_EQ(seen, StandardIcon::Warning) << "looks most like the " << toString(seen) << " icon";
     EXPECT_EQ(caption(), kHideCaption);
     answerMessageBox(box, IDOK);
@@ -460,10 +457,7 @@ TEST_F(HideE2e, TheButtonSaysWhenNoWindowHasTheTitle) {
     EXPECT_EQ(messageBoxButtons(box), std::vector<int>{IDOK});
     HWND icon = messageBoxIconControl(box);
     ASSERT_NE(icon, nullptr) << "the warning shows no icon";
-    StandardIcon seen = StandardIcon::None;
-    double distance = 255;
-    waitUntil([&] { return (seen = recogniseIcon(icon, &distance)) == StandardIcon::Warning && distance < 8; },
-              kSettleMs, 100);
+    const StandardIcon seen = waitForIcon(icon, StandardIcon::Warning, kSettleMs);
     EXPECT_EQ(seen, StandardIcon::Warning) << "looks most like the " << toString(seen) << " icon";
     EXPECT_EQ(caption(), kHideCaption);
     ASSERT_TRUE(answerMessageBox(box, IDOK));

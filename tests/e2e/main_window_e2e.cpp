@@ -71,10 +71,7 @@ protected:
         ASSERT_NE(icon, nullptr) << "the box shows no icon";
         if (iconOnScreen) {
             double distance = 255;
-            StandardIcon seen = StandardIcon::None;
-            // Give the box a moment to paint before reading the screen.
-            waitUntil([&] { return (seen = recogniseIcon(icon, &distance)) == StandardIcon::Warning && distance < 8; },
-                      3000, 100);
+            const StandardIcon seen = waitForIcon(icon, StandardIcon::Warning, 3000, &distance);
             EXPECT_EQ(seen, StandardIcon::Warning) << "looks most like the " << toString(seen) << " icon";
             EXPECT_LT(distance, 8.0) << "icon pixels differ from the warning icon";
         }

@@ -453,10 +453,7 @@ protected:
         EXPECT_EQ(messageBoxButtons(box), std::vector<int>{IDOK});
         HWND icon = messageBoxIconControl(box);
         ASSERT_NE(icon, nullptr) << "the report shows no icon";
-        StandardIcon seen = StandardIcon::None;
-        double distance = 255;
-        waitUntil([&] { return (seen = recogniseIcon(icon, &distance)) == StandardIcon::Warning && distance < 8; },
-                  kBoxTimeoutMs, 100);
+        const StandardIcon seen = waitForIcon(icon, StandardIcon::Warning, kBoxTimeoutMs);
         EXPECT_EQ(seen, StandardIcon::Warning) << "looks most like the " << toString(seen) << " icon";
         ASSERT_TRUE(answerMessageBox(box, IDOK));
         ASSERT_TRUE(waitUntil([&] { return !anyBoxOpen(pid()); }, kBoxTimeoutMs));

@@ -141,6 +141,22 @@ TEST_F(Routing, PictureEventsOfOtherControlsAndTimersOfOtherControlsAreIgnored) 
     EXPECT_FALSE(app.hider->picker().dragging());
 }
 
+// Builds the program and hides another program's visible window with Alt+Z; a tick of
+// the clock has looked at it since.
+Hwnd hideAnotherProgramsWindow(App& app, FakePlatform& fake) {
+    buildMainWindow(app);
+    FakeWindow other;
+    other.text = "Other Program";
+    other.visible = true;
+    other.threadId = 0x301;
+    other.processId = 0x300;
+    const Hwnd window = fake.addWindow(other);
+    fake.window(app.main[Control::编辑框_标题]).text = "Other Program";
+    app.onHotkey(33001);
+    app.onTimer(controlId(Control::时钟1), TimerId);
+    return window;
+}
+
 // Every end shows the windows this run hid again, before the program's own windows
 // go; so does Windows ending the session, which the program does not refuse.
 TEST(Ends, ShowTheWindowsThisRunHidAgainFirst) {
@@ -168,16 +184,7 @@ TEST(Ends, ShowTheWindowsThisRunHidAgainFirst) {
     for (const Case& c : cases) {
         FakePlatform fake;
         App app(fake);
-        buildMainWindow(app);
-        FakeWindow other;
-        other.text = "Other Program";
-        other.visible = true;
-        other.threadId = 0x301;
-        other.processId = 0x300;
-        const Hwnd hidden = fake.addWindow(other);
-        fake.window(app.main[Control::编辑框_标题]).text = "Other Program";
-        app.onHotkey(33001);
-        app.onTimer(controlId(Control::时钟1), TimerId);
+        const Hwnd hidden = hideAnotherProgramsWindow(app, fake);
         ASSERT_FALSE(fake.window(hidden).visible);
         fake.clearCalls();
         EXPECT_EQ(exitCodeOf([&] { c.end(app, fake); }).has_value(), c.ends) << c.name;
@@ -195,16 +202,7 @@ TEST(Ends, ShowTheWindowsThisRunHidAgainFirst) {
 TEST(Ends, AWindowItsOwnProgramShowedIsLeftAlone) {
     FakePlatform fake;
     App app(fake);
-    buildMainWindow(app);
-    FakeWindow other;
-    other.text = "Other Program";
-    other.visible = true;
-    other.threadId = 0x301;
-    other.processId = 0x300;
-    const Hwnd window = fake.addWindow(other);
-    fake.window(app.main[Control::编辑框_标题]).text = "Other Program";
-    app.onHotkey(33001);
-    app.onTimer(controlId(Control::时钟1), TimerId);
+    const Hwnd window = hideAnotherProgramsWindow(app, fake);
     fake.window(window).visible = true;  // its program shows it, then hides it itself
     app.onTimer(controlId(Control::时钟1), TimerId);
     fake.window(window).visible = false;
