@@ -16,8 +16,9 @@
 #   tavik_wine_account       print the account Wine runs as (empty: the caller)
 #   tavik_wine_own PATH...   hand files put into a prefix to the account Wine runs as
 #   tavik_as_wine_user CMD   run CMD as the account Wine runs as
-#   tavik_wine_session PREFIX SECONDS PROGRAM [ARGS]
-#                            run a Windows program of PREFIX as every test program runs
+#   tavik_wine_session [--windows-unwritable] PREFIX SECONDS PROGRAM [ARGS]
+#                            run a Windows program of PREFIX as every test program runs (with
+#                            C:\windows unwritable for the account Wine runs as, when asked)
 #   tavik_remember_pid PID   have tavik_stop_started stop a process started in the background
 #   tavik_forget_pid PID     take a process that has ended off that record
 #   tavik_start_xvfb         start a private Xvfb display and export DISPLAY
@@ -314,8 +315,17 @@ _tavik_set_prefix_dpi() {
 # persistent wineserver is started, the session opened by a process without the
 # override, and only then PROGRAM runs with WINEDLLOVERRIDES=wineboot.exe=n, which it
 # and everything it starts inherit (Wine reads the override from the Unix environment).
+# With --windows-unwritable, drive_c/windows is made unwritable for the account Wine runs
+# as, as C:\WINDOWS is for a standard user on Windows: once the session is open (a prefix
+# update at its opening writes there) and before PROGRAM starts. tavik_remove_prefix and
+# tavik_stop_started give it back.
 # Runs in the current folder; output goes to the caller's.
 tavik_wine_session() {
+    local unwritable=0
+    if [[ "${1:-}" == --windows-unwritable ]]; then
+        unwritable=1
+        shift
+    fi
     local prefix="$1" limit="$2"
     shift 2
     (
@@ -326,6 +336,13 @@ tavik_wine_session() {
             echo "could not start a wine session"
             exit 1
         }
+        if ((unwritable)); then
+            chmod a-w "$prefix/drive_c/windows" || exit 1
+            if tavik_as_wine_user test -w "$prefix/drive_c/windows"; then
+                echo "$prefix/drive_c/windows stays writable for the account Wine runs as"
+                exit 1
+            fi
+        fi
         export WINEDLLOVERRIDES="wineboot.exe=n;$WINEDLLOVERRIDES"
         tavik_as_wine_user timeout -k 10 "$limit" wine "$@"
     )
@@ -390,11 +407,18 @@ _tavik_stop_wineserver() {
     )
 }
 
+# Gives drive_c/windows of a prefix back the write permission tavik_wine_session
+# --windows-unwritable took from it: a caller who is not root could not delete it otherwise.
+_tavik_windows_folder_writable() {
+    [[ -d "$1/drive_c/windows" ]] && chmod u+w "$1/drive_c/windows"
+}
+
 # Stops the wineserver of one prefix (only that prefix) and deletes the prefix.
 tavik_remove_prefix() {
     local p="$1"
     [[ -n "$p" && -d "$p" ]] || return 0
     _tavik_stop_wineserver "$p"
+    _tavik_windows_folder_writable "$p"
     rm -rf "$p"
     if [[ -f "$TAVIK_STATE_DIR/prefixes" ]]; then
         grep -vxF -- "$p" "$TAVIK_STATE_DIR/prefixes" >"$TAVIK_STATE_DIR/prefixes.new" || true
@@ -412,6 +436,7 @@ tavik_stop_started() {
         while IFS= read -r p; do
             [[ -n "$p" && -d "$p" ]] || continue
             _tavik_stop_wineserver "$p"
+            _tavik_windows_folder_writable "$p"
             [[ "${TAVIK_KEEP_PREFIX:-0}" == 1 ]] || rm -rf "$p"
         done <"$TAVIK_STATE_DIR/prefixes"
         : >"$TAVIK_STATE_DIR/prefixes"

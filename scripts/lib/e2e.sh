@@ -7,6 +7,12 @@
 # for the run; the driver checks that it got it. TAVIK_E2E_DPI (96 when unset) sets the
 # display DPI of the run's prefix (see tavik_wine_prefix); the driver checks that too and
 # scales what it expects of the window's places and sizes.
+# TAVIK_E2E_WINDOWS_UNWRITABLE=1 makes the run the one of the standard-user cases:
+# drive_c/windows of the fresh prefix is made unwritable for the account Wine runs as
+# once Wine's session is open, before the driver starts, and given back before the prefix
+# is removed; the driver runs only those cases then. TAVIK_E2E_READONLY_MARKER=1 places
+# C:\WINDOWS\Kemsy1 before Wine starts: one byte 0x00 that nobody may write (Wine shows it
+# read-only), as the driver can no longer create it in an unwritable folder.
 # BUILD_DIR is the mingw build folder (holding tavik.exe, and e2e/ with
 # tavik_e2e.exe, target_app.exe and the stand-in wineboot.exe). The run uses a
 # fresh prefix and a private display, and stops and removes everything it
@@ -68,6 +74,14 @@ tavik_run_e2e() {
         E2E_FAILED=1
         return 1
     }
+    local session=()
+    [[ "${TAVIK_E2E_WINDOWS_UNWRITABLE:-}" != 1 ]] || session+=(--windows-unwritable)
+    if [[ "${TAVIK_E2E_READONLY_MARKER:-}" == 1 ]] && ! _tavik_place_readonly_marker "$prefix"; then
+        tavik_log "e2e: cannot place the read-only marker in $prefix"
+        tavik_remove_prefix "$prefix"
+        E2E_FAILED=1
+        return 1
+    fi
 
     if ! tavik_start_xvfb; then
         tavik_remove_prefix "$prefix"
@@ -80,11 +94,14 @@ tavik_run_e2e() {
     local account
     account="$(tavik_wine_account)"
     tavik_log "e2e: running the driver as ${account:-$(id -un)}, code page $code_page, $dpi DPI," \
-        "on display $DISPLAY in $prefix"
+        "${session[*]:+C:\\windows unwritable, }on display $DISPLAY in $prefix"
     (
         cd "$rundir" || exit 1
-        export TAVIK_WINE_LOCALE="$locale" TAVIK_E2E_CODE_PAGE="$code_page" TAVIK_E2E_DPI="$dpi"
-        tavik_wine_session "$prefix" "$TAVIK_E2E_TIMEOUT" 'C:\tavik\tavik_e2e.exe' --gtest_brief=0 "$@"
+        export TAVIK_WINE_LOCALE="$locale" TAVIK_E2E_CODE_PAGE="$code_page" TAVIK_E2E_DPI="$dpi" \
+            TAVIK_E2E_WINDOWS_UNWRITABLE="${TAVIK_E2E_WINDOWS_UNWRITABLE:-0}" \
+            TAVIK_E2E_READONLY_MARKER="${TAVIK_E2E_READONLY_MARKER:-0}"
+        tavik_wine_session "${session[@]}" "$prefix" "$TAVIK_E2E_TIMEOUT" 'C:\tavik\tavik_e2e.exe' \
+            --gtest_brief=0 "$@"
     ) >"$E2E_LOG.raw" 2>&1 || rc=$?
 
     # Texts the driver prints are code page 936.
@@ -105,4 +122,11 @@ tavik_run_e2e() {
     E2E_FAILED=$GTEST_FAILED
     tavik_log "e2e: $E2E_PASSED passed, $E2E_FAILED failed (log: $E2E_LOG)"
     ((E2E_FAILED == 0))
+}
+
+# C:\WINDOWS\Kemsy1 in a prefix no Wine process has opened yet: one byte 0x00, owned by
+# the account Wine runs as and writable by nobody.
+_tavik_place_readonly_marker() {
+    local marker="$1/drive_c/windows/Kemsy1"
+    printf '\0' >"$marker" && tavik_wine_own "$marker" && chmod a-w "$marker"
 }

@@ -749,49 +749,16 @@ bool windowsFolderWritable() {
 
 namespace {
 
-// Under Wine, CreateProcess runs a Unix program given by its Unix path (it hands back no
-// handle to wait on). Changes the Unix mode of C:\WINDOWS with chmod and waits until
-// the change shows.
-bool chmodWindowsFolder(const char* mode, bool writableAfter) {
-    using UnixFileName = char*(CDECL*)(LPCWSTR);
-    const auto unixFileName = reinterpret_cast<UnixFileName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixFileName == nullptr)
-        return false;
-    char* folder = unixFileName(L"C:\\WINDOWS");
-    if (folder == nullptr)
-        return false;
-    std::string command = std::string("/bin/chmod ") + mode + " \"" + folder + "\"";
-    HeapFree(GetProcessHeap(), 0, folder);
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    if (info.hProcess != nullptr) {
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
-    }
-    return waitUntil([&] { return windowsFolderWritable() == writableAfter; }, 5000);
+bool environmentFlag(const char* name) {
+    char value[4] = {};
+    return GetEnvironmentVariableA(name, value, sizeof value) == 1 && value[0] == '1';
 }
 
 }  // namespace
 
-UnwritableWindowsFolder::UnwritableWindowsFolder() {
-    if (!windowsFolderWritable()) {
-        ready_ = true;
-    } else if (runningUnderWine()) {
-        changedMode_ = true;
-        ready_ = chmodWindowsFolder("a-w", false);
-    }
-}
+bool windowsFolderUnwritableRun() { return environmentFlag("TAVIK_E2E_WINDOWS_UNWRITABLE"); }
 
-UnwritableWindowsFolder::~UnwritableWindowsFolder() {
-    if (changedMode_)
-        chmodWindowsFolder("u+w", true);
-}
+bool readOnlyMarkerPlaced() { return environmentFlag("TAVIK_E2E_READONLY_MARKER"); }
 
 std::size_t powerRequestsSize() {
     std::optional<unsigned long long> size = fileSize(TAVIK_POWER_REQUESTS_FILE);

@@ -210,23 +210,14 @@ bool readOnlyAttributeEnforced();
 std::string virtualStoreMarkerPath();
 // Whether this user may create a file in C:\WINDOWS.
 bool windowsFolderWritable();
-
-// C:\WINDOWS made unwritable for this user for the object's lifetime, as it is for a
-// standard user on Windows. Under Wine the folder's Unix mode is changed (Wine ignores
-// the read-only attribute on folders) and given back at the end; on Windows the folder
-// must be unwritable already. ready() tells whether it is.
-class UnwritableWindowsFolder {
-public:
-    UnwritableWindowsFolder();
-    ~UnwritableWindowsFolder();
-    UnwritableWindowsFolder(const UnwritableWindowsFolder&) = delete;
-    UnwritableWindowsFolder& operator=(const UnwritableWindowsFolder&) = delete;
-    bool ready() const { return ready_; }
-
-private:
-    bool changedMode_ = false;
-    bool ready_ = false;
-};
+// Whether this is the run in which the scripts made C:\WINDOWS unwritable for this user, as it
+// is for a standard user on Windows (TAVIK_E2E_WINDOWS_UNWRITABLE=1). They change the folder's
+// Unix mode from outside, before the driver starts: Wine ignores the read-only attribute on
+// folders, and a Unix program started from here gives no handle to wait on.
+bool windowsFolderUnwritableRun();
+// Whether the scripts placed C:\WINDOWS\Kemsy1 before the run (TAVIK_E2E_READONLY_MARKER=1):
+// one byte 0x00 that nobody may write, which Wine shows read-only.
+bool readOnlyMarkerPlaced();
 
 // Lines the stand-in wineboot recorded, from byte offset `from` of its file.
 std::vector<std::string> powerRequests(std::size_t from = 0);

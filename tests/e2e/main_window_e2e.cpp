@@ -34,14 +34,22 @@ class TavikTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(removePath(kMarkerPath)) << "cannot remove " << kMarkerPath;
-        ASSERT_TRUE(windowsWithTitle(kMainTitle, 0, true).empty()) << "a main window is open before the test";
+        assertNoMainWindow();
     }
 
     void TearDown() override {
+        endStarted();
+        removePath(kMarkerPath);
+    }
+
+    void assertNoMainWindow() {
+        ASSERT_TRUE(windowsWithTitle(kMainTitle, 0, true).empty()) << "a main window is open before the test";
+    }
+
+    void endStarted() {
         for (Process& p : started_)
             EXPECT_TRUE(p.terminate()) << "pid " << p.pid() << " did not end";
         started_.clear();
-        removePath(kMarkerPath);
     }
 
     Process& start() { return keep(Process::start(tavikPath())); }
@@ -655,16 +663,22 @@ INSTANTIATE_TEST_SUITE_P(Markers, TavikBlockedMarkerTest, testing::ValuesIn(kBlo
                          [](const testing::TestParamInfo<BlockedMarkerCase>& param) { return param.param.name; });
 
 // A standard user may not write to C:\WINDOWS: the marker then lives in the user's
-// virtual store, where a 32-bit copy would find it too.
+// virtual store, where a 32-bit copy would find it too. The scripts make the folder
+// unwritable in a run of its own, and place a read-only marker in it before that run when
+// asked: these cases never write or remove C:\WINDOWS\Kemsy1.
 class TavikStandardUserTest : public TavikTest {
 protected:
     void SetUp() override {
-        TavikTest::SetUp();
+        if (!windowsFolderUnwritableRun())
+            GTEST_SKIP() << "C:\\WINDOWS is writable in this run: these cases run where the scripts make it "
+                            "unwritable (TAVIK_E2E_WINDOWS_UNWRITABLE=1)";
+        ASSERT_FALSE(windowsFolderWritable()) << "C:\\WINDOWS was to be unwritable for this user";
+        assertNoMainWindow();
         ASSERT_FALSE(storeMarker_.empty()) << "no local application data folder";
         ASSERT_TRUE(removePath(storeMarker_)) << "cannot remove " << storeMarker_;
     }
     void TearDown() override {
-        TavikTest::TearDown();
+        endStarted();
         removePath(storeMarker_);
     }
 
@@ -672,8 +686,9 @@ protected:
 };
 
 TEST_F(TavikStandardUserTest, TheMarkerLivesInTheVirtualStoreAndGuardsAsUsual) {
-    UnwritableWindowsFolder windows;
-    ASSERT_TRUE(windows.ready()) << "C:\\WINDOWS cannot be made unwritable here";
+    if (readOnlyMarkerPlaced())
+        GTEST_SKIP() << "C:\\WINDOWS holds a read-only marker in this run";
+    ASSERT_EQ(fileAttributes(kMarkerPath), INVALID_FILE_ATTRIBUTES) << "a marker was left in C:\\WINDOWS";
 
     Process* first = nullptr;
     HWND w = startWithWindow(&first);
@@ -701,14 +716,12 @@ TEST_F(TavikStandardUserTest, TheMarkerLivesInTheVirtualStoreAndGuardsAsUsual) {
 }
 
 TEST_F(TavikStandardUserTest, AReadOnlyMarkerInAnUnwritableWindowsFolderStillTurnsStartsAway) {
-    ASSERT_TRUE(makeReadOnlyMarker());
-    {
-        UnwritableWindowsFolder windows;
-        ASSERT_TRUE(windows.ready()) << "C:\\WINDOWS cannot be made unwritable here";
-        for (int attempt = 1; attempt <= 2; ++attempt) {
-            SCOPED_TRACE("start " + std::to_string(attempt));
-            expectTurnedAway(start());
-        }
+    if (!readOnlyMarkerPlaced())
+        GTEST_SKIP() << "no read-only marker placed in C:\\WINDOWS for this run (TAVIK_E2E_READONLY_MARKER=1)";
+    ASSERT_TRUE(readOnlyMarkerUnchanged()) << "the placed marker is not one read-only byte 0x00";
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE("start " + std::to_string(attempt));
+        expectTurnedAway(start());
     }
     EXPECT_TRUE(readOnlyMarkerUnchanged()) << "the marker was changed";
     EXPECT_EQ(fileAttributes(storeMarker_), INVALID_FILE_ATTRIBUTES) << "a marker appeared in the virtual store";
