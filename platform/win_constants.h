@@ -150,8 +150,17 @@ inline constexpr std::uint32_t ErrorNotAllAssigned = 1300;
 inline constexpr std::uint32_t ModAlt = 0x1;
 inline constexpr std::uint32_t ModControl = 0x2;
 inline constexpr std::uint32_t ModShift = 0x4;
+inline constexpr std::uint32_t ModWin = 0x8;
+inline constexpr std::uint32_t ModNoRepeat = 0x4000;
 
 // Virtual keys.
 inline constexpr int VkLButton = 0x01;
+inline constexpr std::uint32_t Vk0 = 0x30;
+inline constexpr std::uint32_t Vk9 = 0x39;
+inline constexpr std::uint32_t VkA = 0x41;
+inline constexpr std::uint32_t VkZ = 0x5A;
+inline constexpr std::uint32_t VkF1 = 0x70;
+inline constexpr std::uint32_t VkF12 = 0x7B;
+inline constexpr std::uint32_t VkF24 = 0x87;
 
 }  // namespace win

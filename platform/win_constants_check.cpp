@@ -122,4 +122,12 @@ static_assert(win::ErrorNotAllAssigned == ERROR_NOT_ALL_ASSIGNED);
 static_assert(win::ModAlt == MOD_ALT);
 static_assert(win::ModControl == MOD_CONTROL);
 static_assert(win::ModShift == MOD_SHIFT);
+static_assert(win::ModWin == MOD_WIN);
+static_assert(win::ModNoRepeat == MOD_NOREPEAT);
 static_assert(win::VkLButton == VK_LBUTTON);
+// win::Vk0, Vk9, VkA, VkZ: the headers name no constants for the digit and letter keys;
+// their virtual keys are the ASCII codes of the digits and of the capitals.
+static_assert(win::Vk0 == '0' && win::Vk9 == '9' && win::VkA == 'A' && win::VkZ == 'Z');
+static_assert(win::VkF1 == VK_F1);
+static_assert(win::VkF12 == VK_F12);
+static_assert(win::VkF24 == VK_F24);
