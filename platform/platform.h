@@ -197,6 +197,9 @@ public:
     // characters. Null when it is empty, the window does not answer in time or the memory
     // cannot be had.
     virtual std::unique_ptr<char[]> getTextTimeout(Hwnd window, std::uint32_t timeoutMs, std::size_t byteLimit) = 0;
+    // GetClassNameW of any window, another program's too: at most 255 UTF-16 units of it.
+    // Sends nothing, so a hung window answers at once. Null when it is no window.
+    virtual std::unique_ptr<char[]> getClassName(Hwnd window) = 0;
 
     virtual int getSystemMetrics(int index) = 0;
     virtual FontHandle defaultGuiFont() = 0;

@@ -443,6 +443,13 @@ public:
         }
         return narrowed(wide.get(), static_cast<int>(copied), byteLimit, true);
     }
+    std::unique_ptr<char[]> getClassName(Hwnd window) override {
+        // Class names are at most 256 characters with their NUL.
+        constexpr int ClassNameUnits = 256;
+        wchar_t name[ClassNameUnits];
+        const int units = GetClassNameW(toHwnd(window), name, ClassNameUnits);
+        return narrowed(name, units, static_cast<std::size_t>(INT_MAX), true);
+    }
 
     int getSystemMetrics(int index) override { return GetSystemMetrics(index); }
     FontHandle defaultGuiFont() override {

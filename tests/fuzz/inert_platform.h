@@ -29,6 +29,7 @@ public:
     std::unique_ptr<char[]> getText(Hwnd) override { return nullptr; }
     bool setText(Hwnd, const char*) override { return false; }
     std::unique_ptr<char[]> getTextTimeout(Hwnd, std::uint32_t, std::size_t) override { return nullptr; }
+    std::unique_ptr<char[]> getClassName(Hwnd) override { return nullptr; }
     int getSystemMetrics(int) override { return 0; }
     FontHandle defaultGuiFont() override { return FontHandle::none; }
     int fontLineHeight(FontHandle) override { return 0; }

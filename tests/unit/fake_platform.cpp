@@ -376,6 +376,16 @@ std::unique_ptr<char[]> FakePlatform::getTextTimeout(Hwnd handle, std::uint32_t 
     return handedOut(narrowCp936(wide.substr(0, units), byteLimit));
 }
 
+// As GetClassNameW answers: at most 255 UTF-16 units, in code page 936.
+std::unique_ptr<char[]> FakePlatform::getClassName(Hwnd handle) {
+    record("GetClassName(" + show(handle) + ")");
+    if (!isWindow(handle)) {
+        return nullptr;
+    }
+    constexpr std::size_t ClassNameUnits = 255;
+    return handedOut(narrowCp936(widenCp936(window(handle).className).substr(0, ClassNameUnits)));
+}
+
 bool FakePlatform::postMessage(Hwnd handle, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     record("PostMessageA(" + show(handle) + ", " + hex(message) + ", " + hex(wParam) + ", " +
            hex(static_cast<std::uint64_t>(lParam)) + ")");

@@ -185,6 +185,7 @@ public:
     std::unique_ptr<char[]> getText(Hwnd window) override;
     bool setText(Hwnd window, const char* text) override;
     std::unique_ptr<char[]> getTextTimeout(Hwnd window, std::uint32_t timeoutMs, std::size_t byteLimit) override;
+    std::unique_ptr<char[]> getClassName(Hwnd window) override;
     int getSystemMetrics(int index) override;
     FontHandle defaultGuiFont() override;
     int fontLineHeight(FontHandle font) override;
