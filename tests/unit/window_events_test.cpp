@@ -180,8 +180,7 @@ TEST(Ends, ShowTheWindowsThisRunHidAgainFirst) {
          },
          true},
         {"fatal error", [](App& app, FakePlatform&) { app.fail("内存不足。"); }, true},
-        {"this program alone closed by Windows", [](App& app, FakePlatform&) { app.onEndSession(true, true); },
-         true},
+        {"this program alone closed by Windows", [](App& app, FakePlatform&) { app.onEndSession(true, true); }, true},
     };
     for (const Case& c : cases) {
         FakePlatform fake;
