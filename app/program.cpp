@@ -195,11 +195,13 @@ void addTrayIconAtStart(App& app) { setTrayIcon(app.platform, app.tray, app.main
 
 void App::fail(const char* message) { fatalError(*this, message); }
 
+// The hotkeys come once the guard has let this copy run on: a copy it turns away holds
+// none, so of two copies started together the one that runs on has them.
 void App::onCreated() {
     showLocalTime(platform, main[Control::标签1]);
-    hider->registerHotkeys(main.window, main[Control::标签1]);
     addTrayIconAtStart(*this);
     runInstanceGuard(*this);
+    hider->registerHotkeys(main.window, main[Control::标签1]);
     announceTakenHotkeys(*this);
 }
 

@@ -107,6 +107,9 @@ void addTrayIconAgain(Platform& platform, TrayState& tray, Hwnd window) {
     }
     const IconHandle icon = iconFromIcoBytes(platform, tray.image);
     if (icon == IconHandle::none) {
+        // No picture to show: refused as by a busy shell, and tried again from the ticks.
+        tray.inPlace = false;
+        settle(platform, tray, window);
         return;
     }
     NotifyIconData data = trayRecord(window, tray.tip);

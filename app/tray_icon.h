@@ -48,7 +48,7 @@ struct TrayState {
 void setTrayIcon(Platform& platform, TrayState& tray, Hwnd window, ByteSet icoFile, const char* tooltip);
 
 // The shell's taskbar was re-created: the held icon is added again, made afresh, with
-// the tooltip in force.
+// the tooltip in force. An icon whose picture cannot be made counts as refused.
 void addTrayIconAgain(Platform& platform, TrayState& tray, Hwnd window);
 
 // A tick of the clock line's timer: a held icon the shell has refused is tried again

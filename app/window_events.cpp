@@ -183,10 +183,25 @@ bool App::onSetCursor(Hwnd window) {
     return true;
 }
 
-// A program asked to save its work before the session ends can then be seen.
+// A program asked to save its work before the session ends can then be seen. The
+// windows stay listed: the end may yet be cancelled.
 void App::onQueryEndSession() {
     if (hider) {
-        hider->showHiddenWindowsAgain();
+        hider->showForSessionEnd();
+    }
+}
+
+// A cancelled end brings back what was hidden before it; an end of this program alone
+// (the session goes on) is the end "S.退出" answered Yes makes. When the session ends,
+// the windows were shown at its query.
+void App::onEndSession(bool endingNow, bool closeAppOnly) {
+    if (!eventsAllowed(*this)) {
+        return;
+    }
+    if (!endingNow) {
+        hider->hideAfterCancelledEnd();
+    } else if (closeAppOnly) {
+        exitProgram(*this, 0);
     }
 }
 

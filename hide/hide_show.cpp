@@ -133,6 +133,10 @@ void WindowHider::onClockTick() { hidden_.check(platform_); }
 
 void WindowHider::showHiddenWindowsAgain() { hidden_.showAll(platform_); }
 
+void WindowHider::showForSessionEnd() { hidden_.showForSessionEnd(platform_); }
+
+void WindowHider::hideAfterCancelledEnd() { hidden_.hideAfterCancelledEnd(platform_); }
+
 bool WindowHider::hideWindowByTitle() { return showWindowNamedInTitleBox(win::SwHide); }
 
 bool WindowHider::showWindowByTitle() { return showWindowNamedInTitleBox(win::SwShowNormal); }
@@ -154,9 +158,14 @@ bool WindowHider::showWindowNamedInTitleBox(int command) {
     std::uint32_t process = 0;
     const std::uint32_t thread = platform_.getWindowThreadProcessId(window, process);
     if (command != win::SwHide) {
-        hidden_.forget(window);
-    } else if (process != platform_.getCurrentProcessId() && platform_.isWindowVisible(window)) {
-        hidden_.remember(window, thread);
+        hidden_.requestShow(window);
+    } else {
+        // A window hidden already was not hidden by this run, unless it is listed: then a
+        // show of this run may not have been carried out yet.
+        const bool visible = process != platform_.getCurrentProcessId() && platform_.isWindowVisible(window);
+        if (visible || hidden_.contains(window)) {
+            hidden_.remember(window, thread);
+        }
     }
     if (thread == platform_.getCurrentThreadId()) {
         platform_.boundShowWindow(window, command);
@@ -174,8 +183,8 @@ bool WindowHider::showWindowNamedInTitleBox(int command) {
 void HiddenWindows::remember(Hwnd window, std::uint32_t thread) {
     for (std::size_t i = 0; i < count_; ++i) {
         if (entries_[i].window == window) {
-            // Visible again before this hide: what was seen of it before no longer counts.
-            entries_[i] = Entry{window, thread, false};
+            // What was seen of it before this hide no longer counts.
+            entries_[i] = Entry{window, thread};
             return;
         }
     }
@@ -185,17 +194,32 @@ void HiddenWindows::remember(Hwnd window, std::uint32_t thread) {
         }
         --count_;
     }
-    entries_[count_++] = Entry{window, thread, false};
+    entries_[count_++] = Entry{window, thread};
 }
 
-void HiddenWindows::forget(Hwnd window) {
-    std::size_t kept = 0;
+bool HiddenWindows::contains(Hwnd window) const {
     for (std::size_t i = 0; i < count_; ++i) {
-        if (entries_[i].window != window) {
-            entries_[kept++] = entries_[i];
+        if (entries_[i].window == window) {
+            return true;
         }
     }
-    count_ = kept;
+    return false;
+}
+
+void HiddenWindows::requestShow(Hwnd window) {
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (entries_[i].window == window) {
+            entries_[i].state = State::ShowRequested;
+        }
+    }
+}
+
+std::size_t HiddenWindows::count(State state) const {
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        found += entries_[i].state == state ? 1 : 0;
+    }
+    return found;
 }
 
 // A handle whose window is gone answers no thread; a reused one answers another.
@@ -213,19 +237,46 @@ void HiddenWindows::check(Platform& platform) {
         if (!stillItsThreads(platform, entry)) {
             continue;
         }
-        if (!platform.isWindowVisible(entry.window)) {
-            entry.seenHidden = true;
-        } else if (entry.seenHidden) {
-            continue;
+        if (entry.state != State::ShownForEnd) {
+            if (!platform.isWindowVisible(entry.window)) {
+                entry.seenHidden = true;
+            } else if (entry.seenHidden || entry.state == State::ShowRequested) {
+                continue;
+            }
         }
         entries_[kept++] = entry;
     }
     count_ = kept;
 }
 
+void HiddenWindows::postToEach(Platform& platform, State from, int command, State to) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        Entry entry = entries_[i];
+        if (entry.state == from) {
+            if (!stillItsThreads(platform, entry)) {
+                continue;
+            }
+            platform.boundShowWindowAsync(entry.window, command);
+            entry = Entry{entry.window, entry.thread, to};
+        }
+        entries_[kept++] = entry;
+    }
+    count_ = kept;
+}
+
+void HiddenWindows::showForSessionEnd(Platform& platform) {
+    postToEach(platform, State::Hidden, win::SwShowNa, State::ShownForEnd);
+}
+
+// Hidden again as a hide of this run is: posted, and not yet seen hidden.
+void HiddenWindows::hideAfterCancelledEnd(Platform& platform) {
+    postToEach(platform, State::ShownForEnd, win::SwHide, State::Hidden);
+}
+
 void HiddenWindows::showAll(Platform& platform) {
     for (std::size_t i = 0; i < count_; ++i) {
-        if (stillItsThreads(platform, entries_[i])) {
+        if (entries_[i].state != State::ShowRequested && stillItsThreads(platform, entries_[i])) {
             platform.boundShowWindowAsync(entries_[i].window, win::SwShowNa);
         }
     }

@@ -39,20 +39,42 @@ struct HotkeyRegistry {
 int registerHotkey(Platform& platform, HotkeyRegistry& registry, Hwnd owner, Hwnd notifyControl,
                    std::int32_t modifierCode, std::uint32_t virtualKey);
 
-// The windows of other programs that a hide of this run made invisible, shown again
-// when the program ends. An entry goes when a show path of this run names its window,
-// when its window is gone or its handle now belongs to another thread, and when the
-// window, once seen hidden, is seen visible again (its own program showed it).
+// The windows of other programs that a hide of this run made invisible, so that the
+// program's end can show them again. Requests to another program's window are posted
+// and carried out once its thread answers, so an entry follows what this run asked for,
+// not only what the window looks like now. Each entry is in one state:
+// - Hidden: this run hid the window (the hide may still be on its way). A tick that sees
+//   it hidden marks it seen hidden; a tick that then sees it visible drops it, since its
+//   own program showed it.
+// - ShowRequested: a show of this run is on its way; the first tick that sees the window
+//   visible drops it. The window is not hidden now and the end does not show it.
+// - ShownForEnd: shown because the session is ending. Kept whatever a tick sees while
+//   the end is pending, and hidden again if the end is cancelled.
+// Any entry goes when its window is gone or its handle belongs to another thread.
 class HiddenWindows {
 public:
-    // Kept once per window; the oldest entry makes room when the list is full.
+    enum class State : std::uint8_t { Hidden, ShowRequested, ShownForEnd };
+
+    // A hide of this run: the window becomes Hidden, not yet seen hidden. Kept once per
+    // window; the oldest entry makes room when the list is full.
     void remember(Hwnd window, std::uint32_t thread);
-    void forget(Hwnd window);
-    // A clock tick's look at each entry: two calls each, none without entries.
+    bool contains(Hwnd window) const;
+    // A show of this run: a listed window waits for the tick that sees it shown.
+    void requestShow(Hwnd window);
+    // A clock tick's look at each entry: two calls each (one while shown for the end),
+    // none without entries.
     void check(Platform& platform);
-    // Posts SW_SHOWNA to each window still its thread's, and forgets them all.
+    // The session is ending: each Hidden window still its thread's is posted SW_SHOWNA
+    // and becomes ShownForEnd.
+    void showForSessionEnd(Platform& platform);
+    // The end was cancelled: each ShownForEnd window still its thread's is posted
+    // SW_HIDE and becomes Hidden again.
+    void hideAfterCancelledEnd(Platform& platform);
+    // The program ends: posts SW_SHOWNA to each window this run hid (Hidden or shown for
+    // the end) still its thread's, and forgets them all.
     void showAll(Platform& platform);
     std::size_t size() const { return count_; }
+    std::size_t count(State state) const;
 
     static constexpr std::size_t Capacity = 32;
 
@@ -60,9 +82,13 @@ private:
     struct Entry {
         Hwnd window = Hwnd::none;
         std::uint32_t thread = 0;
+        State state = State::Hidden;
         bool seenHidden = false;
     };
     bool stillItsThreads(Platform& platform, const Entry& entry) const;
+    // Posts `command` to each entry in state `from` still its thread's, which moves to
+    // state `to`; an entry in `from` whose window is no longer its thread's goes.
+    void postToEach(Platform& platform, State from, int command, State to);
 
     std::array<Entry, Capacity> entries_{};
     std::size_t count_ = 0;
@@ -103,8 +129,12 @@ public:
     void onPictureCaptureLost();
     // A tick of the clock timer: looks at the windows this run hid.
     void onClockTick();
-    // Shows again the windows this run hid (the program is ending, or the session).
+    // Shows again the windows this run hid: the program is ending.
     void showHiddenWindowsAgain();
+    // The session is ending: the windows this run hid are shown, so that their programs
+    // can ask to save, and kept listed; a cancelled end hides them again.
+    void showForSessionEnd();
+    void hideAfterCancelledEnd();
     const HiddenWindows& hiddenWindows() const { return hidden_; }
 
     const TargetPicker& picker() const { return picker_; }

@@ -151,6 +151,10 @@ public:
     virtual bool onSetCursor(Hwnd window) = 0;
     // WM_QUERYENDSESSION: Windows is about to end the session; it is answered TRUE.
     virtual void onQueryEndSession() = 0;
+    // WM_ENDSESSION, answered 0: whether the session ends (false: the end was cancelled),
+    // and whether only this program is to close while the session goes on
+    // (ENDSESSION_CLOSEAPP).
+    virtual void onEndSession(bool ending, bool closeAppOnly) = 0;
     // WM_CAPTURECHANGED to the picture box `id`: it no longer holds the mouse.
     virtual void onPictureCaptureLost(std::uintptr_t id) = 0;
     // WM_DPICHANGED: the window's new DPI and the outer rectangle the system suggests for it.

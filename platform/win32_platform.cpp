@@ -71,6 +71,12 @@ void routeDpiChanged(WindowEvents& events, WPARAM wParam, LPARAM lParam) {
     events.onDpiChanged(HIWORD(wParam), Rect{suggested->left, suggested->top, suggested->right, suggested->bottom});
 }
 
+// WM_ENDSESSION: wParam whether the session ends, ENDSESSION_CLOSEAPP in lParam whether
+// only this program is to close.
+void routeEndSession(WindowEvents& events, WPARAM wParam, LPARAM lParam) {
+    events.onEndSession(wParam != FALSE, (static_cast<DWORD>(lParam) & ENDSESSION_CLOSEAPP) != 0);
+}
+
 // The tray icon's callback: lParam is the mouse message; other notifications raise nothing.
 void routeTrayNotification(WindowEvents& events, LPARAM lParam) {
     if (const std::optional<TrayEvent> event = trayEventFor(lParam)) {
@@ -100,6 +106,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_HOTKEY: events->onHotkey(wParam); break;
     case WM_SETCURSOR: if (events->onSetCursor(fromHwnd(reinterpret_cast<HWND>(wParam)))) { return TRUE; } break;
     case WM_QUERYENDSESSION: events->onQueryEndSession(); return TRUE;
+    case WM_ENDSESSION: routeEndSession(*events, wParam, lParam); return 0;
     case WM_DPICHANGED: routeDpiChanged(*events, wParam, lParam); return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: return colourControl(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -525,6 +526,83 @@ TEST_F(HideE2e, WindowsThisRunHidAreShownAgainWhenItEnds) {
         ASSERT_NO_FATAL_FAILURE(endTavik(byExitItem));
         EXPECT_TRUE(waitVisible(target, true)) << "the hidden window stayed hidden";
     }
+}
+
+// Shown and hidden again while the target's thread is held: both requests are carried
+// out once it answers, the window ends hidden, and it is still this program's to show
+// when the program ends.
+TEST_F(HideE2e, AShowAndAHideWhileTheThreadIsHeldLeaveTheWindowThisProgramsToShow) {
+    constexpr DWORD kHoldMs = 2000;
+    HWND target = startTarget(kTargetTitle);
+    ASSERT_NE(target, nullptr);
+    startTavik();
+    setTitleBoxText(kTargetTitle);
+    postMenu(kHideMenuCommand);
+    ASSERT_TRUE(waitVisible(target, false));
+    Sleep(kTickMs);
+
+    ASSERT_TRUE(PostMessageA(target, kTargetHoldMessage, kHoldMs, 0));
+    ASSERT_TRUE(waitUntil([&] { return !responsive(target, 100); }, kSettleMs)) << "the target is not held";
+    postMenu(kShowMenuCommand);
+    ASSERT_TRUE(waitCaption(kHideCaption));
+    Sleep(kTickMs);  // a tick sees the window still hidden: the show has not run
+    postMenu(kHideMenuCommand);
+    ASSERT_TRUE(waitCaption(kShowCaption));
+    EXPECT_FALSE(responsive(target, 100)) << "the target answered too soon for the case to show anything";
+    ASSERT_TRUE(waitUntil([&] { return responsive(target, 100); }, kHoldMs + kSettleMs));
+    Sleep(kTickMs);
+    EXPECT_FALSE(IsWindowVisible(target)) << "the later hide did not win";
+
+    ASSERT_NO_FATAL_FAILURE(endTavik(true));
+    EXPECT_TRUE(waitVisible(target, true)) << "the hidden window stayed hidden";
+}
+
+// Windows asks whether the session may end, then cancels the end: the window this run
+// hid is shown for the query, hidden again at the cancel (a tick between the two does not
+// let it go), and shown when the program ends.
+TEST_F(HideE2e, AnEndOfSessionThatIsCancelledLeavesTheHiddenWindowAsItWas) {
+    HWND target = startTarget(kTargetTitle);
+    ASSERT_NE(target, nullptr);
+    startTavik();
+    setTitleBoxText(kTargetTitle);
+    postMenu(kHideMenuCommand);
+    ASSERT_TRUE(waitVisible(target, false));
+    Sleep(kTickMs);
+
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(main_, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, kSettleMs, &answer));
+    EXPECT_EQ(answer, 1u) << "the end was refused";
+    EXPECT_TRUE(waitVisible(target, true)) << "not shown for the end of the session";
+    Sleep(kTickMs);
+    ASSERT_TRUE(SendMessageTimeoutA(main_, WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, kSettleMs, &answer));
+    EXPECT_TRUE(waitVisible(target, false)) << "not hidden again when the end was cancelled";
+    Sleep(kTickMs);
+    EXPECT_TRUE(tavik_->running());
+    EXPECT_FALSE(messageBoxOpen());
+
+    ASSERT_NO_FATAL_FAILURE(endTavik(true));
+    EXPECT_TRUE(waitVisible(target, true)) << "the hidden window stayed hidden";
+}
+
+// Windows closes this program alone while the session goes on (ENDSESSION_CLOSEAPP, as
+// a restarting installer asks): it ends with code 0, without a question, and shows the
+// window it hid again.
+TEST_F(HideE2e, ClosedAloneByWindowsTheProgramEndsAndShowsTheWindowItHid) {
+    HWND target = startTarget(kTargetTitle);
+    ASSERT_NE(target, nullptr);
+    startTavik();
+    setTitleBoxText(kTargetTitle);
+    postMenu(kHideMenuCommand);
+    ASSERT_TRUE(waitVisible(target, false));
+    Sleep(kTickMs);
+
+    // The program ends while it handles the message: the send's own result says nothing.
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(main_, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, SMTO_ABORTIFHUNG, kSettleMs, &answer);
+    const std::optional<DWORD> code = tavik_->waitExit(kEndTimeoutMs);
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0u);
+    EXPECT_TRUE(waitVisible(target, true)) << "the hidden window stayed hidden";
 }
 
 // A window that its own program showed again after this one hid it is no longer this

@@ -612,6 +612,14 @@ TEST_F(TavikTest, OfTwoCopiesStartedTogetherExactlyOneRuns) {
         EXPECT_EQ(waitForMessageBox(kGuardTitle, runner->pid(), 0), nullptr) << "the running copy warned too";
         EXPECT_EQ(openExclusiveError(kMarkerPath), static_cast<DWORD>(ERROR_SHARING_VIOLATION))
             << "the running copy does not hold the marker";
+        // The copy that runs on holds both hotkeys, whichever copy came first.
+        for (const UINT key : {UINT{'Z'}, UINT{'X'}}) {
+            constexpr int kDriverHotkeyId = 1;
+            const bool free = RegisterHotKey(nullptr, kDriverHotkeyId, MOD_ALT, key) != FALSE;
+            if (free)
+                UnregisterHotKey(nullptr, kDriverHotkeyId);
+            EXPECT_FALSE(free) << "Alt+" << static_cast<char>(key) << " is nobody's";
+        }
         ASSERT_TRUE(runner->terminate());
     }
 }

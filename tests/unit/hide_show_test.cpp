@@ -450,7 +450,7 @@ public:
     static std::string showNa(Hwnd window) { return "ShowWindowAsync(" + show(window) + ", 8)"; }
 };
 
-TEST_F(HiddenList, AWindowIsRememberedOnceFromItsFirstHideAndForgottenByAShow) {
+TEST_F(HiddenList, AWindowIsRememberedOnceFromItsFirstHideAndForgottenOnceAShowIsSeen) {
     build();
     const Hwnd editor = program("Editor", 0x301);
     for (int i = 0; i < 1000; ++i) {
@@ -458,6 +458,8 @@ TEST_F(HiddenList, AWindowIsRememberedOnceFromItsFirstHideAndForgottenByAShow) {
     }
     EXPECT_EQ(hider->hiddenWindows().size(), 1U);
     showTitled("Editor");
+    EXPECT_EQ(hider->hiddenWindows().count(HiddenWindows::State::Hidden), 0U) << "counted as hidden now";
+    hider->onClockTick();  // sees the show carried out
     EXPECT_EQ(hider->hiddenWindows().size(), 0U);
     EXPECT_TRUE(shownAgainAtTheEnd().empty());
 
@@ -537,6 +539,52 @@ TEST_F(HiddenList, AHideNotYetCarriedOutIsKeptAndShownAgain) {
     hideTitled("Stuck");
     hider->onClockTick();
     EXPECT_EQ(hider->hiddenWindows().size(), 1U);
+}
+
+// A show posted to a thread that has not answered yet: the window is still hidden at the
+// ticks and at the hide that may follow, and neither takes that for a show carried out.
+TEST_F(HiddenList, AShowNotYetCarriedOutIsNotTakenForAShow) {
+    using State = HiddenWindows::State;
+    struct Case {
+        const char* name;
+        std::function<void(HiddenList&, FakeWindow&)> then;
+        bool shownAgain;
+    };
+    const std::vector<Case> cases = {
+        {"Alt+Z before the thread runs the show",
+         [](HiddenList& t, FakeWindow& w) {
+             t.hideTitled(w.text);
+             w.hung = false;  // runs both requests: the window ends hidden
+             t.hider->onClockTick();
+         },
+         true},
+        {"the thread runs the show, then its program hides the window",
+         [](HiddenList& t, FakeWindow& w) {
+             w.hung = false;
+             w.visible = true;
+             t.hider->onClockTick();
+             w.visible = false;
+             t.hider->onClockTick();
+         },
+         false},
+    };
+    build();
+    for (const Case& c : cases) {
+        const Hwnd window = program(c.name, 0x301);
+        hideTitled(c.name);
+        hider->onClockTick();  // seen hidden
+        fake.window(window).hung = true;
+        showTitled(c.name);
+        hider->onClockTick();
+        ASSERT_FALSE(fake.window(window).visible) << c.name << ": shown before its thread answered";
+        EXPECT_EQ(hider->hiddenWindows().count(State::ShowRequested), 1U) << c.name;
+        EXPECT_EQ(hider->hiddenWindows().count(State::Hidden), 0U) << c.name;
+        c.then(*this, fake.window(window));
+        EXPECT_EQ(hider->hiddenWindows().count(State::Hidden), c.shownAgain ? 1U : 0U) << c.name;
+        EXPECT_EQ(shownAgainAtTheEnd(),
+                  c.shownAgain ? std::vector<std::string>{showNa(window)} : std::vector<std::string>{})
+            << c.name;
+    }
 }
 
 TEST_F(HiddenList, TheListIsBoundedAndMakesRoomByTheOldest) {

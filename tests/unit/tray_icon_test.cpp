@@ -686,6 +686,47 @@ TEST_F(RefusingShell, BalloonsWaitForTheIconTheLatestOfEachKind) {
     EXPECT_EQ(notified(), std::vector<std::string>{balloon(window, "third")});
 }
 
+// A try whose icon picture cannot be made counts as refused: the icon is not taken for in
+// place, the tries go on from the ticks, and balloons wait for the icon.
+TEST(TrayPictureFails, TheIconIsTriedAgainAndBalloonsWaitForIt) {
+    const struct {
+        const char* name;
+        bool shellRefusesAtStart;
+        void (*failedTry)(App& app);
+    } cases[] = {
+        {"a retry from the ticks", true, [](App& app) { app.onTimer(controlId(Control::时钟1), TimerId); }},
+        {"the taskbar re-created", false, [](App& app) { app.onTaskbarCreated(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fake;
+        if (c.shellRefusesAtStart) {
+            fake.refusedNotifyMessages = {win::NimAdd, win::NimModify};
+        }
+        App app(fake);
+        buildMainWindow(app);
+        const std::size_t iconsAtStart = fake.liveIcons();
+        fake.iconFromResourceExFails = true;
+        fake.iconFromResourceFails = true;
+        c.failedTry(app);
+        EXPECT_FALSE(app.tray.inPlace);
+        app.announce("waiting");
+
+        fake.iconFromResourceExFails = false;
+        fake.iconFromResourceFails = false;
+        fake.refusedNotifyMessages.clear();
+        fake.clearCalls();
+        for (int tick = 0; tick < 10; ++tick) {
+            app.onTimer(controlId(Control::时钟1), TimerId);
+        }
+        EXPECT_EQ(fake.callsNamed("Shell_NotifyIconA"),
+                  (std::vector<std::string>{shown(app.tray.held.get(), app.main.window, "NIM_ADD", StartTip),
+                                            balloon(app.main.window, "waiting")}));
+        EXPECT_TRUE(app.tray.inPlace);
+        EXPECT_EQ(fake.liveIcons(), iconsAtStart);
+    }
+}
+
 TEST(TrayRemoved, AWaitingBalloonAndTheRetriesGoWithTheIcon) {
     FakePlatform fake;
     fake.refusedNotifyMessages = {win::NimAdd, win::NimModify};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,7 @@ Hwnd hideAnotherProgramsWindow(App& app, FakePlatform& fake) {
 }
 
 // Every end shows the windows this run hid again, before the program's own windows
-// go; so does Windows ending the session, which the program does not refuse.
+// go; so does Windows closing this program alone while the session goes on.
 TEST(Ends, ShowTheWindowsThisRunHidAgainFirst) {
     struct Case {
         const char* name;
@@ -179,7 +180,7 @@ TEST(Ends, ShowTheWindowsThisRunHidAgainFirst) {
          },
          true},
         {"fatal error", [](App& app, FakePlatform&) { app.fail("内存不足。"); }, true},
-        {"session ending", [](App& app, FakePlatform&) { app.onQueryEndSession(); }, false},
+        {"this program alone closed by Windows", [](App& app, FakePlatform&) { app.onEndSession(true, true); }, true},
     };
     for (const Case& c : cases) {
         FakePlatform fake;
@@ -196,6 +197,89 @@ TEST(Ends, ShowTheWindowsThisRunHidAgainFirst) {
             << c.name << ": shown again after the window went";
         EXPECT_TRUE(fake.window(hidden).visible) << c.name;
         EXPECT_EQ(app.hider->hiddenWindows().size(), 0U) << c.name;
+    }
+}
+
+// The end of the session: the windows this run hid are shown at its query (which is not
+// refused) so that their programs can ask to save, and stay listed, whatever the ticks
+// see, until the end is settled. Cancelled, they are hidden again as before the query;
+// the session ending needs nothing more; this program closed alone ends as "S.退出"
+// answered Yes does, without a question.
+TEST(SessionEnd, ACancelledEndBringsBackWhatWasHiddenBeforeItsQuery) {
+    struct Case {
+        const char* name;
+        bool query;
+        bool ending;
+        bool closeAppOnly;
+        std::optional<std::int32_t> exitCode;
+        bool visibleAfter;
+        Calls postedAtTheEnd;  // ShowWindowAsync commands, for the hidden window
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", true, false, false, std::nullopt, false, {"0"}},
+        {"the session ends", true, true, false, std::nullopt, true, {}},
+        {"this program alone closes", true, true, true, 0, true, {"8"}},
+        {"cancelled with no query before", false, false, false, std::nullopt, false, {}},
+    };
+    for (const Case& c : cases) {
+        FakePlatform fake;
+        App app(fake);
+        const Hwnd hidden = hideAnotherProgramsWindow(app, fake);
+        if (c.query) {
+            fake.clearCalls();
+            app.onQueryEndSession();
+            EXPECT_EQ(fake.callsNamed("ShowWindowAsync"), Calls{"ShowWindowAsync(" + show(hidden) + ", 8)"}) << c.name;
+            EXPECT_TRUE(fake.window(hidden).visible) << c.name;
+            app.onTimer(controlId(Control::时钟1), TimerId);  // sees it visible
+        }
+        EXPECT_EQ(app.hider->hiddenWindows().size(), 1U) << c.name;
+        fake.clearCalls();
+        EXPECT_EQ(exitCodeOf([&] { app.onEndSession(c.ending, c.closeAppOnly); }), c.exitCode) << c.name;
+        Calls posted;
+        for (const std::string& call : fake.callsNamed("ShowWindowAsync")) {
+            posted.push_back(call.substr(call.rfind(' ') + 1, 1));
+        }
+        EXPECT_EQ(posted, c.postedAtTheEnd) << c.name;
+        EXPECT_EQ(fake.window(hidden).visible, c.visibleAfter) << c.name;
+        EXPECT_TRUE(fake.callsNamed("MessageBoxA").empty()) << c.name;
+    }
+}
+
+// After a cancelled end the state before the query is back: the window counts as hidden
+// by this run, a tick does not drop it and the program's end shows it.
+TEST(SessionEnd, AfterACancelledEndTheProgramsEndShowsTheWindowAgain) {
+    FakePlatform fake;
+    App app(fake);
+    const Hwnd hidden = hideAnotherProgramsWindow(app, fake);
+    app.onQueryEndSession();
+    app.onEndSession(false, false);
+    app.onTimer(controlId(Control::时钟1), TimerId);
+    EXPECT_EQ(app.hider->hiddenWindows().count(HiddenWindows::State::Hidden), 1U);
+    fake.clearCalls();
+    fake.messageBoxAnswers.push_back(win::IdYes);
+    EXPECT_EQ(exitCodeOf([&] { app.onCommand(MenuCommandBase + 12, 0); }), 0);
+    EXPECT_EQ(fake.callsNamed("ShowWindowAsync"), Calls{"ShowWindowAsync(" + show(hidden) + ", 8)"});
+    EXPECT_TRUE(fake.window(hidden).visible);
+}
+
+// What the person asks for while the end is pending stands when it is cancelled.
+TEST(SessionEnd, AShowOrHideAskedWhileTheEndIsPendingIsNotUndone) {
+    struct Case {
+        const char* name;
+        std::uint32_t hotkey;
+        bool visibleAfter;
+    };
+    const Case cases[] = {{"Alt+X", 33002, true}, {"Alt+Z", 33001, false}};
+    for (const Case& c : cases) {
+        FakePlatform fake;
+        App app(fake);
+        const Hwnd hidden = hideAnotherProgramsWindow(app, fake);
+        app.onQueryEndSession();
+        app.onHotkey(c.hotkey);
+        fake.clearCalls();
+        app.onEndSession(false, false);
+        EXPECT_TRUE(fake.callsNamed("ShowWindowAsync").empty()) << c.name;
+        EXPECT_EQ(fake.window(hidden).visible, c.visibleAfter) << c.name;
     }
 }
 
