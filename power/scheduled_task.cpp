@@ -119,9 +119,11 @@ void formatClock(int time, char* out) {
 }  // namespace
 
 TaskTick decideTaskTick(TaskTickMemory& memory, int now, std::optional<int> target, int action) {
+    bool withdrawn = false;
     if (target != memory.target || action != memory.action) {
         memory.target = target;
         memory.action = action;
+        withdrawn = memory.announced;
         memory.announced = false;
     }
     const int sincePrevious = memory.ticked ? secondsForward(memory.previousTick, now) : SecondsPerDay;
@@ -142,12 +144,18 @@ TaskTick decideTaskTick(TaskTickMemory& memory, int now, std::optional<int> targ
         memory.announced = false;
         return TaskTick::Fire;
     }
-    if (!target.has_value() || memory.announced) {
+    const int ahead = target.has_value() ? secondsForward(now, *target) : 0;
+    if (ahead < 1 || ahead > AnnounceSeconds) {
+        // Not yet within the minute, or the announced occurrence went by unfired.
+        withdrawn = withdrawn || memory.announced;
+        memory.announced = false;
+        return withdrawn ? TaskTick::Withdraw : TaskTick::Wait;
+    }
+    if (memory.announced) {
         return TaskTick::Wait;
     }
-    const int ahead = secondsForward(now, *target);
-    memory.announced = ahead >= 1 && ahead <= AnnounceSeconds;
-    return memory.announced ? TaskTick::Announce : TaskTick::Wait;
+    memory.announced = true;
+    return TaskTick::Announce;
 }
 
 std::int32_t textToInteger(const char* text) {
@@ -199,6 +207,7 @@ void ScheduledTask::onButtonClicked() {
     const Text caption = readText(platform_, controls_.button);
     if (compareTexts(caption.get(), TaskArmedCaption) == 0) {
         ticks_ = TaskTickMemory{};
+        announcer_.withdrawAnnouncement();
         setPeriod(StoppedPeriod);
         setCaption(TaskIdleCaption);
         return;
@@ -224,6 +233,7 @@ void ScheduledTask::onTimerTick() {
     const std::size_t action = checkedAction();
     switch (decideTaskTick(ticks_, now, target, static_cast<int>(action))) {
     case TaskTick::Fire: {
+        announcer_.withdrawAnnouncement();
         // The worker runs at once; its handle is not needed afterwards.
         const OwnedKernelObject worker(platform_, platform_.createThread(runWorker, this));
         break;
@@ -233,6 +243,7 @@ void ScheduledTask::onTimerTick() {
             announce(*target, powerActionWord(RadioActions[action]));
         }
         break;
+    case TaskTick::Withdraw: announcer_.withdrawAnnouncement(); break;
     case TaskTick::Wait: break;
     }
 }

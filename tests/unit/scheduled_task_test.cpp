@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -96,10 +97,12 @@ TEST(IntegerToText, WritesPlainDecimal) {
 enum class Control { 编辑框_时, 编辑框_分, 编辑框_秒, 单选框1, 单选框2, 单选框3, 单选框4, 按钮1, 任务时钟 };
 constexpr std::uintptr_t MinuteFieldId = 111;
 
-// The announcements the task made, in order.
+// The announcements the task made, in order, and how often it withdrew one.
 struct RecordingAnnouncer : TaskAnnouncer {
     void announce(const char* text) override { texts.emplace_back(text); }
+    void withdrawAnnouncement() override { ++withdrawals; }
     Calls texts;
+    int withdrawals = 0;
 };
 
 class TaskWindow : public ::testing::Test {
@@ -495,6 +498,57 @@ TEST_F(TaskWindow, ANewRadioButtonNewFieldsOrArmingAgainAreAnnouncedAgain) {
     EXPECT_EQ(announcer.texts.size(), 4U);
 }
 
+// An announcement holds for one occurrence of one time and action: the task withdraws
+// it when that occurrence fires or goes by, when it is disarmed, or when the fields name
+// another time (or none). Another action within the minute is announced in its place.
+TEST_F(TaskWindow, AnAnnouncementIsWithdrawnOnceItNoLongerHolds) {
+    struct Case {
+        const char* what;
+        std::function<void()> event;
+        int withdrawals;
+        std::size_t announcements;
+    };
+    const Case cases[] = {
+        {"a tick within the minute", [&] { setTime(22, 29, 31); }, 0, 1},
+        {"the firing", [&] { setTime(22, 30, 0); }, 1, 1},
+        {"slept over the target", [&] { setTime(23, 10, 0); }, 1, 1},
+        {"ticks stopped across the target",
+         [&] {
+             setTime(22, 29, 59);
+             tick();
+             setTime(22, 30, 6);
+         },
+         1, 1},
+        {"another time, not within the minute", [&] { setText(Control::编辑框_分, "31"); }, 1, 1},
+        {"a field emptied", [&] { setText(Control::编辑框_时, ""); }, 1, 1},
+        {"another action", [&] { checkOnly(Control::单选框4); }, 0, 2},
+        {"disarmed", [&] { click(); }, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setText(Control::编辑框_时, "22");
+        setText(Control::编辑框_分, "30");
+        setText(Control::编辑框_秒, "00");
+        checkOnly(Control::单选框1);
+        arm();
+        announcer = RecordingAnnouncer{};
+        setTime(22, 29, 30);
+        tick();
+        ASSERT_EQ(announcer.texts.size(), 1U);
+        ASSERT_EQ(announcer.withdrawals, 0);
+        c.event();
+        if (armed()) {
+            tick();
+        }
+        EXPECT_EQ(announcer.withdrawals, c.withdrawals);
+        EXPECT_EQ(announcer.texts.size(), c.announcements);
+        fake.runPendingThreads();
+        if (armed()) {
+            click();
+        }
+    }
+}
+
 TEST_F(TaskWindow, AWorkerThatCannotStartIsNotReportedAndTheTaskStaysArmed) {
     arm();
     setTime(22, 30, 0);
@@ -527,6 +581,7 @@ Outcome outcomes(const std::vector<int>& ticks, std::optional<int> target) {
         switch (decideTaskTick(task, ticks[i], target, 0)) {
         case TaskTick::Fire: outcome.fired.push_back(i); break;
         case TaskTick::Announce: outcome.announced.push_back(i); break;
+        case TaskTick::Withdraw:
         case TaskTick::Wait: break;
         }
     }
@@ -561,8 +616,30 @@ TEST(TaskTickMemory, FiresOnceForEachPassingOfTheTargetAndAnnouncesItOnceWithinT
         {"the sixtieth second skipped", {Target - 61, Target - 59, Target - 58}, Target, {}, {1}},
         {"armed within the minute", {Target - 30, Target - 29}, Target, {}, {0}},
         {"again after firing", {Target - 60, Target, Target - 60, Target}, Target, {1, 3}, {0, 2}},
-        {"clock set back after announcing", {Target - 60, Target - 120, Target - 60, Target}, Target, {3}, {0}},
+        // Set back beyond the minute, the clock comes to the target a minute before again.
+        {"clock set back after announcing", {Target - 60, Target - 120, Target - 60, Target}, Target, {3}, {0, 2}},
         {"midnight, from the day before", {LastSecond - 60, LastSecond - 59, 0}, 0, {2}, {1}},
+        // Announced, then missed: the next day's occurrence is announced all the same.
+        {"announced, slept over the target",
+         {Target - 60, Target + 3600, Target - 61, Target - 60, Target},
+         Target,
+         {4},
+         {0, 3}},
+        {"announced, the ticks stopped across the target",
+         {Target - 60, Target - 2, Target + 4, Target - 30, Target},
+         Target,
+         {4},
+         {0, 3}},
+        {"announced, the clock set past the target",
+         {Target - 30, Target + 600, Target - 60, Target - 1, Target + 1},
+         Target,
+         {4},
+         {0, 2}},
+        {"announced before midnight, slept until the morning",
+         {LastSecond - 30, 7 * 3600, LastSecond - 60, LastSecond - 59, 0},
+         0,
+         {4},
+         {0, 3}},
     };
     for (const Case& c : cases) {
         const Outcome outcome = outcomes(c.ticks, c.target);
@@ -573,7 +650,10 @@ TEST(TaskTickMemory, FiresOnceForEachPassingOfTheTargetAndAnnouncesItOnceWithinT
     EXPECT_TRUE(none.fired.empty() && none.announced.empty()) << "no time of day";
 }
 
-TEST(TaskTickMemory, ANewTargetOrActionIsAnnouncedAgain) {
+// An announcement holds for one occurrence of one target and action: a new target or
+// action is announced again, and one that goes without a firing or a new announcement
+// is withdrawn.
+TEST(TaskTickMemory, AnAnnouncementHoldsForOneOccurrenceOfOneTargetAndAction) {
     constexpr std::optional<int> None;
     const struct {
         int now;
@@ -586,10 +666,22 @@ TEST(TaskTickMemory, ANewTargetOrActionIsAnnouncedAgain) {
         {Target - 58, Target, 1, TaskTick::Announce},       // another radio button
         {Target - 57, Target - 10, 1, TaskTick::Announce},  // other fields
         {Target - 56, Target - 10, 1, TaskTick::Wait},
-        {Target - 55, None, 1, TaskTick::Wait},  // fields naming no time of day
+        {Target - 55, None, 1, TaskTick::Withdraw},  // fields naming no time of day
+        {Target - 54, None, 1, TaskTick::Wait},
         {Target - 54, Target - 10, 1, TaskTick::Announce},
         {Target - 53, Target - 53, 1, TaskTick::Fire},  // a target now due fires, unannounced
         {Target - 52, Target - 53, 1, TaskTick::Wait},
+        {Target - 51, Target, 1, TaskTick::Announce},
+        {Target - 50, Target + 3600, 1, TaskTick::Withdraw},  // an hour later
+        {Target - 49, Target, 1, TaskTick::Announce},
+        {Target + 3600, Target, 1, TaskTick::Withdraw},  // the computer slept over the target
+        {Target + 3601, Target, 1, TaskTick::Wait},
+        {Target - 60, Target, 1, TaskTick::Announce},  // the next day
+        {Target - 2, Target, 1, TaskTick::Wait},
+        {Target + 4, Target, 1, TaskTick::Withdraw},  // the ticks stopped across the target
+        {Target - 30, Target, 1, TaskTick::Announce},
+        {Target, Target, 1, TaskTick::Fire},
+        {Target + 1, Target, 1, TaskTick::Wait},
     };
     TaskTickMemory task;
     for (const auto& t : ticks) {
@@ -618,25 +710,43 @@ private:
 // of the clock, one around 22:30:00 and one across midnight; between the stretches no
 // target is due, and the clock skips ahead to the next one at a random point of its
 // first second, so every day meets the targets with a new phase of the ticks. Each
-// stretch begins more than 62 s before the targets in it, so every firing is announced.
+// stretch begins more than 62 s before the targets in it, so every occurrence is
+// announced. On some days a stretch ends after the announcements and before its targets
+// (the computer sleeps over them): those occurrences go unfired, and the next day's are
+// announced and fire as any other.
 TEST(TaskTickMemory, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayInItsSecondAnnouncedAMinuteBefore) {
     constexpr std::int64_t Days = 10000;
     constexpr std::int64_t MsPerSecond = 1000;
     constexpr std::int64_t Margin = 70;
     constexpr std::int64_t AnnouncedFromMs = 58 * MsPerSecond;  // time left at the announcement
     constexpr std::int64_t AnnouncedToMs = 60 * MsPerSecond;
+    // A stretch cut short ends this many seconds before its first target, or up to 40 s less.
+    constexpr std::int64_t SleepsFrom = 50;
+    constexpr std::int64_t SleepsWithin = 40;
+    constexpr std::int64_t SleepEvery = 7;  // days
     struct Stretch {
         std::int64_t from;  // seconds from the start of a day
+        std::int64_t firstTarget;
         std::int64_t to;
+        std::int64_t sleepsOnDay;   // of each SleepEvery
+        std::array<bool, 4> holds;  // which targets lie in it
     };
-    const std::array<Stretch, 2> stretches{
-        {{Target - Margin, Target + Margin}, {LastSecond - Margin, SecondsPerDay + Margin}}};
+    const std::array<Stretch, 2> stretches{{
+        {Target - Margin, Target, Target + Margin, 2, {true, true, false, false}},
+        {LastSecond - Margin, LastSecond, SecondsPerDay + Margin, 5, {false, false, true, true}},
+    }};
     const std::array<int, 4> targets{Target, Target + 1, LastSecond, 0};
     std::array<TaskTickMemory, targets.size()> tasks{};
     std::array<std::int64_t, targets.size()> fired{};
+    std::array<std::int64_t, targets.size()> missed{};
     std::array<std::int64_t, targets.size()> wrong{};
-    // Announcements since the last firing, and those made out of their time.
-    std::array<std::int64_t, targets.size()> announced{};
+    std::array<std::int64_t, targets.size()> withdrawn{};
+    // The occurrence (seconds from the start of the first day) the last announcement named
+    // and how often it was announced; announcements made out of their time, repeated, or
+    // missing at a firing.
+    std::array<std::int64_t, targets.size()> announcedOccurrence{};
+    std::array<std::int64_t, targets.size()> timesAnnounced{};
+    std::array<std::int64_t, targets.size()> announcements{};
     std::array<std::int64_t, targets.size()> wrongAnnouncements{};
     std::int64_t secondsWithoutTick = 0;
     std::int64_t secondsWithTwoTicks = 0;
@@ -646,7 +756,12 @@ TEST(TaskTickMemory, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayIn
     for (std::int64_t day = 0; day < Days; ++day) {
         for (const Stretch& stretch : stretches) {
             const std::int64_t dayStart = day * SecondsPerDay;
-            const std::int64_t endMs = (dayStart + stretch.to) * MsPerSecond;
+            const bool sleeps = day % SleepEvery == stretch.sleepsOnDay;
+            const std::int64_t to = sleeps ? stretch.firstTarget - SleepsFrom + timer.next(SleepsWithin) : stretch.to;
+            const std::int64_t endMs = (dayStart + to) * MsPerSecond;
+            for (std::size_t i = 0; i < targets.size(); ++i) {
+                missed[i] += sleeps && stretch.holds[i] ? 1 : 0;
+            }
             std::int64_t ms = (dayStart + stretch.from) * MsPerSecond + timer.next(MsPerSecond);
             for (bool first = true; ms < endMs; ms += timer.nextInterval(), first = false) {
                 const std::int64_t second = ms / MsPerSecond;  // the local clock, to the whole second
@@ -663,14 +778,18 @@ TEST(TaskTickMemory, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayIn
                     const bool fires = tick == TaskTick::Fire;
                     fired[i] += fires ? 1 : 0;
                     wrong[i] += fires == due ? 0 : 1;
+                    withdrawn[i] += tick == TaskTick::Withdraw ? 1 : 0;
                     if (fires) {
-                        wrongAnnouncements[i] += announced[i] == 1 ? 0 : 1;
-                        announced[i] = 0;
+                        const bool announcedOnce = announcedOccurrence[i] == occurrence && timesAnnounced[i] == 1;
+                        wrongAnnouncements[i] += announcedOnce ? 0 : 1;
                     } else if (tick == TaskTick::Announce) {
                         const std::int64_t next = second + (targets[i] - now + SecondsPerDay) % SecondsPerDay;
                         const std::int64_t leftMs = next * MsPerSecond - ms;
                         wrongAnnouncements[i] += leftMs >= AnnouncedFromMs && leftMs <= AnnouncedToMs ? 0 : 1;
-                        ++announced[i];
+                        timesAnnounced[i] = next == announcedOccurrence[i] ? timesAnnounced[i] + 1 : 1;
+                        wrongAnnouncements[i] += timesAnnounced[i] == 1 ? 0 : 1;
+                        announcedOccurrence[i] = next;
+                        ++announcements[i];
                     }
                 }
                 previousSecond = second;
@@ -681,10 +800,13 @@ TEST(TaskTickMemory, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayIn
     EXPECT_GT(secondsWithoutTick, Days / 10);
     EXPECT_GT(secondsWithTwoTicks, Days / 10);
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        EXPECT_EQ(fired[i], Days) << "target " << targets[i];
-        EXPECT_EQ(wrong[i], 0) << "ticks that fired wrongly or not when due, target " << targets[i];
-        EXPECT_EQ(wrongAnnouncements[i], 0)
-            << "firings not announced once, or announced out of time, target " << targets[i];
+        SCOPED_TRACE("target " + std::to_string(targets[i]));
+        EXPECT_GT(missed[i], Days / 10);
+        EXPECT_EQ(fired[i], Days - missed[i]);
+        EXPECT_EQ(wrong[i], 0) << "ticks that fired wrongly or not when due";
+        EXPECT_EQ(announcements[i], Days) << "occurrences fired or missed, each announced once";
+        EXPECT_EQ(wrongAnnouncements[i], 0) << "firings not announced once, or announcements out of time";
+        EXPECT_EQ(withdrawn[i], missed[i]) << "each missed occurrence's announcement withdrawn once";
     }
 }
 
