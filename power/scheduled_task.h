@@ -73,6 +73,10 @@ protected:
 
 // Full-width forms folded to ASCII, then a C-style decimal parse with 32-bit wrap-around.
 std::int32_t textToInteger(const char* text);
+// The value of a time field's text when it names one on a clock face: spaces (ASCII or
+// ideographic) at either end, then one or more digits (ASCII or full-width) whose exact
+// value is 0 to `largest` (at least 0). None for anything else, the empty text included.
+std::optional<int> clockValue(const char* text, int largest);
 // Plain decimal, no leading zeros.
 Text integerToText(std::int64_t value);
 
@@ -109,7 +113,8 @@ private:
     static void runWorker(void* context);
     void announce(int target, const char* word);
     std::optional<int> targetTimeOfDay();
-    bool anyTimeFieldEmpty();
+    // Whether the fields name a time to arm for; otherwise the box saying why has been shown.
+    bool fieldsNameATime();
     // The first radio button checked, ActionCount when none is.
     std::size_t checkedAction();
     void setPeriod(int period);

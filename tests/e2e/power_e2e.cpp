@@ -275,6 +275,44 @@ TEST_F(TaskTest, NoChosenActionIsRefusedWithItsBox) {
     EXPECT_EQ(windowText(button_), kIdleCaption);
 }
 
+// A field whose text no clock can show is named in a warning box, the first such field
+// in the order hour, minute, second; the task stays idle.
+TEST_F(TaskTest, ATimeNoClockCanShowIsRefusedNamingItsField) {
+    const std::string title = "任务时间填写不正确";
+    const std::string hour = "“时”必须是 0 到 23 之间的整数。";
+    const std::string minute = "“分”必须是 0 到 59 之间的整数。";
+    const std::string second = "“秒”必须是 0 到 59 之间的整数。";
+    struct Case {
+        const char* hour;
+        const char* minute;
+        const char* second;
+        const std::string& box;
+    };
+    const Case cases[] = {
+        {" ", "30", "00", hour},    {"24", "30", "00", hour},   {"22", "75", "00", minute},
+        {"22", "30", "ab", second}, {"22", "75", "ab", minute},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hour) + "|" + c.minute + "|" + c.second);
+        ASSERT_TRUE(setText(hour_, c.hour));
+        ASSERT_TRUE(setText(minute_, c.minute));
+        ASSERT_TRUE(setText(second_, c.second));
+        ASSERT_TRUE(postClick(button_));
+        HWND box = waitForMessageBox(title, pid(), kBoxTimeoutMs);
+        ASSERT_NE(box, nullptr) << "no box titled " << title;
+        EXPECT_EQ(messageBoxText(box), c.box);
+        EXPECT_EQ(messageBoxButtons(box), std::vector<int>{IDOK});
+        HWND icon = messageBoxIconControl(box);
+        ASSERT_NE(icon, nullptr) << "the box shows no icon";
+        const StandardIcon seen = waitForIcon(icon, StandardIcon::Warning, kBoxTimeoutMs);
+        EXPECT_EQ(seen, StandardIcon::Warning) << "looks most like the " << toString(seen) << " icon";
+        ASSERT_TRUE(answerMessageBox(box, IDOK));
+        ASSERT_TRUE(waitUntil([&] { return !anyBoxOpen(pid()); }, kBoxTimeoutMs));
+        EXPECT_EQ(windowText(button_), kIdleCaption);
+        EXPECT_EQ(windowText(minute_), c.minute) << "a field was changed";
+    }
+}
+
 // ------------------------------------------------------------------ quick commands
 
 struct QuickCommand {
@@ -410,6 +448,22 @@ TEST_F(PowerTest, ClickingTheArmedTaskDisarmsItWithoutABox) {
     Sleep(kQuietMs);
     EXPECT_FALSE(anyBoxOpen(pid()));
     EXPECT_EQ(windowText(button_), kIdleCaption);
+}
+
+// Leading zeros and full-width digits are clock values: the task arms.
+TEST_F(PowerTest, LeadingZerosAndFullWidthDigitsArm) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    // Two hours from now, in full-width digits: it must not fire during the test.
+    const int hour = (now.wHour + 2) % 24;
+    const char* const fullWidthDigits[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
+    ASSERT_TRUE(setText(hour_, std::string(fullWidthDigits[hour / 10]) + fullWidthDigits[hour % 10]));
+    ASSERT_TRUE(setText(minute_, "08"));
+    ASSERT_TRUE(setText(second_, "00"));
+    ASSERT_NO_FATAL_FAILURE(arm());
+    ASSERT_TRUE(postClick(button_));
+    EXPECT_TRUE(waitForText(button_, kIdleCaption)) << windowText(button_);
+    EXPECT_FALSE(anyBoxOpen(pid()));
 }
 
 // ------------------------------------------------------------------ refused requests

@@ -91,6 +91,68 @@ TEST(IntegerToText, WritesPlainDecimal) {
     }
 }
 
+TEST(ClockValue, DigitsBetweenSpacesWithinTheRangeWithoutWrapping) {
+    constexpr std::optional<int> None;
+    struct Case {
+        const char* text;
+        int largest;
+        std::optional<int> value;
+    };
+    const Case cases[] = {
+        {"08", 23, 8},
+        {"00", 59, 0},
+        {"0", 23, 0},
+        {"23", 23, 23},
+        {"59", 59, 59},
+        {"２３", 23, 23},  // full-width digits
+        {"１2", 23, 12},   // full-width and ASCII together
+        {" 7 ", 23, 7},
+        {"\xA1\xA1"
+         "5"
+         "\xA1\xA1",
+         59, 5},  // ideographic spaces
+        {"  \xA1\xA1 12 \xA1\xA1 ", 59, 12},
+        {"0000000000000000000000000023", 23, 23},  // any number of leading zeros
+        // Out of range, however many digits, and whatever 32 or 64 bits would make of them.
+        {"24", 23, None},
+        {"60", 59, None},
+        {"75", 59, None},
+        {"4294967319", 23, None},            // 2^32 + 23
+        {"18446744073709551639", 23, None},  // 2^64 + 23
+        {"99999999999999999999999999999999", 59, None},
+        // No digits.
+        {nullptr, 23, None},
+        {"", 23, None},
+        {" ", 23, None},
+        {"\xA1\xA1", 23, None},
+        {"ab", 23, None},
+        // Anything but digits between the spaces.
+        {"-3", 59, None},
+        {"+5", 59, None},
+        {"－３", 59, None},  // full-width minus
+        {"7a", 23, None},
+        {"a7", 23, None},
+        {"1 2", 23, None},
+        {"1\xA1\xA1"
+         "2",
+         23, None},
+        {"5.0", 59, None},
+        {"\t7", 23, None},  // only spaces are trimmed
+        {"7\r\n", 23, None},
+        {"中", 23, None},
+        {"\xA3\xBA", 59, None},  // the full-width character after nine
+        {"\xA3\xAF", 59, None},  // and the one before zero
+        {"\xA3"
+         "5",
+         59, None},           // a lead byte takes the digit after it
+        {"5\xA3", 59, None},  // a lead byte with nothing after it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clockValue(c.text, c.largest), c.value)
+            << (c.text != nullptr ? c.text : "(absent)") << " of 0.." << c.largest;
+    }
+}
+
 // ------------------------------------------------------------------ the task alone
 
 // The task's controls, named as the window description names them.
@@ -269,11 +331,65 @@ TEST_F(TaskWindow, TheRadioButtonsAreReadInOrderUpToTheFirstCheckedOne) {
     EXPECT_TRUE(armed());
 }
 
-TEST_F(TaskWindow, AFieldOfSpacesCountsAsFilled) {
-    setText(Control::编辑框_秒, "  ");
-    click();
-    EXPECT_EQ(fake.callsNamed("MessageBoxA"), Calls{ArmedBox});
-    EXPECT_TRUE(armed());
+std::string notAClockValueBox(const std::string& text) {
+    return "MessageBoxA(#0, " + text + ", 任务时间填写不正确, 0x2030)";
+}
+
+// After the empty-field test and before the radio buttons, the first field whose text is
+// no clock value is named in a warning box, and the task stays idle.
+TEST_F(TaskWindow, AFieldThatNamesNoClockValueIsRefusedBeforeTheRadioButtonsAreRead) {
+    const std::string hour = notAClockValueBox("“时”必须是 0 到 23 之间的整数。");
+    const std::string minute = notAClockValueBox("“分”必须是 0 到 59 之间的整数。");
+    const std::string second = notAClockValueBox("“秒”必须是 0 到 59 之间的整数。");
+    struct Case {
+        const char* hour;
+        const char* minute;
+        const char* second;
+        std::string box;
+    };
+    const Case cases[] = {
+        {" ", "30", "00", hour},                                       // filled, so not the empty-field box
+        {"24", "30", "00", hour},   {"4294967319", "30", "00", hour},  // 23 once wrapped to 32 bits
+        {"22", "75", "00", minute}, {"22", "60", "-3", minute},        // the first of two
+        {"22", "30", "ab", second}, {"7a", "1 2", "60", hour},
+        {"22", "30", "  ", second}, {"ab", "", "00", MissingTimeBox},  // an empty field is still reported first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hour) + "|" + c.minute + "|" + c.second);
+        setText(Control::编辑框_时, c.hour);
+        setText(Control::编辑框_分, c.minute);
+        setText(Control::编辑框_秒, c.second);
+        checkOnly(std::nullopt);
+        fake.clearCalls();
+        click();
+        EXPECT_EQ(fake.callsNamed("MessageBoxA"), Calls{c.box});
+        EXPECT_FALSE(sentTo(Control::单选框1, win::BmGetCheck));
+        EXPECT_FALSE(armed());
+        EXPECT_TRUE(fake.callsNamed("SetTimer").empty());
+        EXPECT_TRUE(fake.callsNamed("SetText").empty()) << "a field or the caption was changed";
+    }
+}
+
+TEST_F(TaskWindow, ClockValuesWithLeadingZerosFullWidthDigitsOrSpacesArm) {
+    const std::array<std::array<const char*, 3>, 3> times{{
+        {"08", "00", "00"},
+        {"２３", "５９", "０９"},
+        {" 7 ",
+         "\xA1\xA1"
+         "5",
+         "0059"},
+    }};
+    for (const auto& time : times) {
+        SCOPED_TRACE(std::string(time[0]) + "|" + time[1] + "|" + time[2]);
+        setText(Control::编辑框_时, time[0]);
+        setText(Control::编辑框_分, time[1]);
+        setText(Control::编辑框_秒, time[2]);
+        fake.clearCalls();
+        click();
+        EXPECT_EQ(fake.callsNamed("MessageBoxA"), Calls{ArmedBox});
+        EXPECT_TRUE(armed());
+        click();
+    }
 }
 
 TEST_F(TaskWindow, ArmingConfirmsFirstThenStartsTheTimerAndChangesTheCaption) {
@@ -390,10 +506,18 @@ TEST_F(TaskWindow, TheFieldsAreReadAtEachTick) {
         bool fires;
     };
     const Case cases[] = {
-        {"08", "00", "00", {2015, 1, 1, 8, 0, 0}, true}, {"２３", "5", "9", {2015, 1, 1, 23, 5, 9}, true},
-        {"7", "15", "", {2015, 1, 1, 7, 15, 0}, true},   {" ", "0", "0", {2015, 1, 1, 0, 0, 0}, true},
-        {"7", "15", "1", {2015, 1, 1, 7, 15, 0}, false}, {"24", "0", "0", {2015, 1, 1, 0, 0, 0}, false},
-        {"7", "75", "0", {2015, 1, 1, 8, 15, 0}, false}, {"7", "-1", "0", {2015, 1, 1, 6, 59, 0}, false},
+        {"08", "00", "00", {2015, 1, 1, 8, 0, 0}, true},
+        {"２３", "5", "9", {2015, 1, 1, 23, 5, 9}, true},
+        {" 7 ", "15", "０", {2015, 1, 1, 7, 15, 0}, true},
+        {"7", "15", "1", {2015, 1, 1, 7, 15, 0}, false},
+        // Emptied or typed over while armed, a field names no time: nothing fires.
+        {"7", "15", "", {2015, 1, 1, 7, 15, 0}, false},
+        {" ", "0", "0", {2015, 1, 1, 0, 0, 0}, false},
+        {"7a", "15", "0", {2015, 1, 1, 7, 15, 0}, false},
+        {"4294967303", "15", "0", {2015, 1, 1, 7, 15, 0}, false},  // 7 once wrapped to 32 bits
+        {"24", "0", "0", {2015, 1, 1, 0, 0, 0}, false},
+        {"7", "75", "0", {2015, 1, 1, 8, 15, 0}, false},
+        {"7", "-1", "0", {2015, 1, 1, 6, 59, 0}, false},
     };
     for (const Case& c : cases) {
         for (Control field : {Control::编辑框_时, Control::编辑框_分, Control::编辑框_秒}) {
@@ -496,6 +620,36 @@ TEST_F(TaskWindow, ANewRadioButtonNewFieldsOrArmingAgainAreAnnouncedAgain) {
     arm();
     tick();
     EXPECT_EQ(announcer.texts.size(), 4U);
+}
+
+TEST_F(TaskWindow, WhileAFieldNamesNoTimeTheArmedTaskNeitherAnnouncesNorFires) {
+    setTime(22, 29, 0);
+    arm();
+    // Each of these once counted as the 0 the field held before.
+    for (const char* typed : {"", " ", "0x", "-0"}) {
+        SCOPED_TRACE(typed);
+        setText(Control::编辑框_秒, typed);
+        for (int second = 0; second <= 59; ++second) {
+            setTime(22, 29, second);
+            tick();
+        }
+        setTime(22, 30, 0);
+        tick();
+        EXPECT_TRUE(announcer.texts.empty());
+        EXPECT_EQ(fake.pendingThreads(), 0U);
+    }
+    // Valid again just after the target second: it is not made up for.
+    setText(Control::编辑框_秒, "00");
+    setTime(22, 30, 1);
+    tick();
+    EXPECT_EQ(fake.pendingThreads(), 0U);
+    // The next day's occurrence is announced and fires.
+    setTime(22, 29, 30);
+    tick();
+    EXPECT_EQ(announcer.texts, Calls{"将于 22:30:00 关机。如需取消，请打开主界面点“取消任务”。"});
+    setTime(22, 30, 0);
+    tick();
+    EXPECT_EQ(fake.pendingThreads(), 1U);
 }
 
 // An announcement holds for one occurrence of one time and action: the task withdraws
