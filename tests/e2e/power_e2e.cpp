@@ -55,13 +55,9 @@ struct Place {
     int left;
     int top;
 };
+// The time fields, spinners and unit labels share a row (timeRow) whose places follow the
+// fields' widths.
 constexpr Place kTaskGroup{5, 109};
-constexpr Place kHourField{8, 17};
-constexpr Place kHourSpinner{30, 16};
-constexpr Place kMinuteField{72, 17};
-constexpr Place kMinuteSpinner{94, 16};
-constexpr Place kSecondField{135, 17};
-constexpr Place kSecondSpinner{157, 16};
 constexpr Place kTaskButton{208, 11};
 constexpr Place kRadios[] = {{8, 40}, {80, 40}, {152, 40}, {224, 40}};
 
@@ -134,12 +130,14 @@ protected:
         ASSERT_NE(main_, nullptr) << "no visible window titled " << kMainTitle;
         HWND group = childAt(main_, kTaskGroup);
         ASSERT_NE(group, nullptr) << "no task group";
-        hour_ = childAt(group, kHourField);
-        minute_ = childAt(group, kMinuteField);
-        second_ = childAt(group, kSecondField);
-        hourSpinner_ = childAt(group, kHourSpinner);
-        minuteSpinner_ = childAt(group, kMinuteSpinner);
-        secondSpinner_ = childAt(group, kSecondSpinner);
+        const std::vector<HWND> row = timeRow(group);
+        ASSERT_EQ(row.size(), 9U) << "the time fields' row";
+        hour_ = row[0];
+        hourSpinner_ = row[1];
+        minute_ = row[3];
+        minuteSpinner_ = row[4];
+        second_ = row[6];
+        secondSpinner_ = row[7];
         button_ = childAt(group, kTaskButton);
         for (const Place& place : kRadios)
             radios_.push_back(childAt(group, place));
