@@ -67,9 +67,12 @@ ControlClass classOf(ControlKind kind) {
     return {windowclass::Label, win::WsChild, 0};
 }
 
-// What a time field must show whole: two digits.
-constexpr const char* TwoDigits = "00";
+// What a time field must show whole: two digits and the caret behind them, which an
+// edit control scrolls into view (the first digit out of it) when it does not fit.
+constexpr char FirstDigit = '0';
+constexpr char LastDigit = '9';
 constexpr int TwoDigitsLength = 2;
+constexpr int CaretWidth = 1;  // at 96 DPI
 // EM_GETMARGINS answers the left margin in the low word and the right one in the high word.
 constexpr unsigned MarginBits = 16;
 constexpr std::uintptr_t MarginMask = 0xFFFF;
@@ -87,18 +90,56 @@ const ControlDescription* spinnerAfter(const ControlDescription& field) {
     return spinner.kind == ControlKind::Spinner && spinner.parent == field.parent ? &spinner : nullptr;
 }
 
+// The controls after the hour field in its row: the spinners, unit labels and the other
+// two time fields.
+bool followsInTimeRow(Control control) {
+    return index(control) > index(Control::编辑框_时) && index(control) <= index(Control::标签4);
+}
+
+// The widest two-digit text of the font, "00" to "99".
+int widestTwoDigits(Platform& platform, FontHandle font) {
+    int widest = 0;
+    for (char tens = FirstDigit; tens <= LastDigit; ++tens) {
+        for (char ones = FirstDigit; ones <= LastDigit; ++ones) {
+            const char digits[] = {tens, ones};
+            widest = std::max(widest, platform.getTextExtentPoint32(font, digits, TwoDigitsLength).cx);
+        }
+    }
+    return widest;
+}
+
 // What placing the controls at one DPI needs.
 struct Layout {
     int dpi;
     FontHandle font;
     int minimumEditHeight;  // one line of the font and the sunken edge above and below
     int clientWidth;        // of the main window at its outer width for the DPI
+    // What a time field shows of two digits, less its own margins: the digits, the caret,
+    // and the sunken edge and text inset on both sides.
+    int twoDigitsWidth;
 };
 
 Layout layoutFor(Platform& platform, int dpi, FontHandle font) {
     const Rect frame = platform.adjustWindowRectExForDpi(Rect{}, MainWindowStyle, false, 0, dpi);
     return Layout{dpi, font, platform.fontLineHeight(font) + 2 * platform.getSystemMetricsForDpi(win::SmCyEdge, dpi),
-                  scaled(MainWindowWidth, dpi) - (frame.right - frame.left)};
+                  scaled(MainWindowWidth, dpi) - (frame.right - frame.left),
+                  widestTwoDigits(platform, font) + scaled(CaretWidth, dpi) +
+                      2 * (platform.getSystemMetricsForDpi(win::SmCxEdge, dpi) + ClientEdgeTextInset)};
+}
+
+// The time fields' row as it is laid out, field by field: a field that needs more room
+// than lies before its spinner moves the rest of the row right by what it needs, as far
+// as the row still ends clear of the task button.
+struct TimeRow {
+    int shift = 0;  // how far right the controls from here on go
+    int spare = 0;  // how much further the row's end may go
+};
+
+TimeRow timeRowFor(const Layout& layout) {
+    const ControlDescription& last = ControlDescriptions[Control::标签4];
+    const ControlDescription& button = ControlDescriptions[Control::按钮1];
+    return TimeRow{0, std::max(0, scaled(button.left, layout.dpi) - scaled(last.left, layout.dpi) -
+                                      scaled(last.width, layout.dpi))};
 }
 
 // The stock default GUI font is made for the system DPI: at another DPI the program
@@ -140,10 +181,15 @@ struct Placement {
 };
 
 // A control's place and size at the layout's DPI, with the rules that need only the font:
-// a one-line edit at least a line of text tall, the clock line as wide as it needs.
-Placement placementOf(Platform& platform, const ControlDescription& description, const Layout& layout) {
+// a one-line edit at least a line of text tall, the clock line as wide as it needs, the
+// time fields' row moved as far as the fields before have pushed it.
+Placement placementOf(Platform& platform, const ControlDescription& description, const Layout& layout,
+                      const TimeRow& row) {
     Placement place{scaled(description.left, layout.dpi), scaled(description.top, layout.dpi),
                     scaled(description.width, layout.dpi), scaled(description.height, layout.dpi)};
+    if (followsInTimeRow(description.name)) {
+        place.left += row.shift;
+    }
     if (description.kind == ControlKind::EditBox && place.height < layout.minimumEditHeight) {
         place.height = layout.minimumEditHeight;
     }
@@ -153,24 +199,28 @@ Placement placementOf(Platform& platform, const ControlDescription& description,
     return place;
 }
 
-// A time field too narrow for two digits of its font, with its own margins and its
-// sunken edge and text inset on both sides, is widened to the right as far as they
-// need, but never into its spinner. The margins are the edit's own, known once it has
-// its font. Any other control keeps its width.
+// A time field too narrow for two digits and the caret (Layout::twoDigitsWidth with its
+// own margins, known once it has its font) is widened to the right as far as they need:
+// up to its spinner, and past it by pushing the rest of the row. Any other control keeps
+// its width.
 int widthForTwoDigits(Platform& platform, Hwnd field, const ControlDescription& description, const Placement& place,
-                      const Layout& layout) {
+                      const Layout& layout, TimeRow& row) {
     const ControlDescription* spinner = spinnerAfter(description);
     if (spinner == nullptr) {
         return place.width;
     }
     const auto margins = static_cast<std::uintptr_t>(platform.sendMessage(field, win::EmGetMargins, 0, 0));
-    const int marginsWidth = static_cast<int>((margins & MarginMask) + ((margins >> MarginBits) & MarginMask));
-    const int needed = platform.getTextExtentPoint32(layout.font, TwoDigits, TwoDigitsLength).cx + marginsWidth +
-                       2 * (platform.getSystemMetricsForDpi(win::SmCxEdge, layout.dpi) + ClientEdgeTextInset);
-    if (needed <= place.width) {
-        return place.width;
+    const int needed =
+        layout.twoDigitsWidth + static_cast<int>((margins & MarginMask) + ((margins >> MarginBits) & MarginMask));
+    // The spinner moves with the field: the room between them is the description's.
+    const int room = scaled(spinner->left, layout.dpi) - scaled(description.left, layout.dpi);
+    if (needed <= place.width || needed <= room) {
+        return std::max(needed, place.width);
     }
-    return std::min(needed, scaled(spinner->left, layout.dpi) - place.left);
+    const int pushed = std::min(needed - room, row.spare);
+    row.shift += pushed;
+    row.spare -= pushed;
+    return room + pushed;
 }
 
 bool hasTextColour(ControlKind kind) {
@@ -216,10 +266,11 @@ bool createMainWindow(Platform& platform, MainWindow& main, WindowEvents& events
 
 namespace {
 
-void createControl(Platform& platform, MainWindow& main, const ControlDescription& description, const Layout& layout) {
+void createControl(Platform& platform, MainWindow& main, const ControlDescription& description, const Layout& layout,
+                   TimeRow& row) {
     const ControlClass kind = classOf(description.kind);
     const Hwnd parent = description.parent ? main[*description.parent] : main.window;
-    const Placement place = placementOf(platform, description, layout);
+    const Placement place = placementOf(platform, description, layout, row);
     const Hwnd control =
         platform.createWindowEx(kind.exStyle, kind.className, description.text, kind.style, place.left, place.top,
                                 place.width, place.height, parent, controlId(description.name), nullptr);
@@ -231,7 +282,7 @@ void createControl(Platform& platform, MainWindow& main, const ControlDescriptio
     switch (description.kind) {
     case ControlKind::EditBox: {
         platform.sendMessage(control, win::EmLimitText, 0, 0);
-        const int width = widthForTwoDigits(platform, control, description, place, layout);
+        const int width = widthForTwoDigits(platform, control, description, place, layout, row);
         if (width != place.width) {
             platform.moveWindow(control, place.left, place.top, width, place.height);
         }
@@ -250,8 +301,9 @@ void createControl(Platform& platform, MainWindow& main, const ControlDescriptio
 
 void createControls(Platform& platform, MainWindow& main) {
     const Layout layout = layoutFor(platform, main.dpi, fontOf(platform, main.font));
+    TimeRow row = timeRowFor(layout);
     for (const ControlDescription& description : ControlDescriptions) {
-        createControl(platform, main, description, layout);
+        createControl(platform, main, description, layout, row);
     }
 }
 
@@ -266,11 +318,12 @@ void layOutAgain(Platform& platform, MainWindow& main, int dpi) {
     const FontHandle font = fontOf(platform, made);
     platform.sendMessage(main.window, win::WmSetFont, static_cast<std::uintptr_t>(font), 0);
     const Layout layout = layoutFor(platform, dpi, font);
+    TimeRow row = timeRowFor(layout);
     for (const ControlDescription& description : ControlDescriptions) {
         const Hwnd control = main[description.name];
         platform.sendMessage(control, win::WmSetFont, static_cast<std::uintptr_t>(font), 1);
-        const Placement place = placementOf(platform, description, layout);
-        const int width = widthForTwoDigits(platform, control, description, place, layout);
+        const Placement place = placementOf(platform, description, layout, row);
+        const int width = widthForTwoDigits(platform, control, description, place, layout, row);
         platform.moveWindow(control, place.left, place.top, width, place.height);
     }
     // No control uses the old font any more.

@@ -207,6 +207,8 @@ void App::onCreated() {
 
 void App::announce(const char* text) { showBalloon(platform, tray, main.window, BalloonKind::TaskAnnouncement, text); }
 
+void App::withdrawAnnouncement() { dropWaitingBalloon(tray, BalloonKind::TaskAnnouncement); }
+
 void announceTakenHotkeys(App& app) {
     const bool hideTaken = app.hider->hideHotkeyId() == 0;
     const bool showTaken = app.hider->showHotkeyId() == 0;

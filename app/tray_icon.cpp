@@ -132,3 +132,7 @@ void showBalloon(Platform& platform, TrayState& tray, Hwnd window, BalloonKind k
         tray.waitingBalloons[static_cast<std::size_t>(kind)] = Text::copyOf(text);
     }
 }
+
+void dropWaitingBalloon(TrayState& tray, BalloonKind kind) {
+    tray.waitingBalloons[static_cast<std::size_t>(kind)] = Text();
+}

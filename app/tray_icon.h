@@ -58,3 +58,6 @@ void retryTrayIcon(Platform& platform, TrayState& tray, Hwnd window);
 // Shows a balloon with the warning icon, titled with the window's title, on the icon,
 // or once the icon is in place. Never waits for the user.
 void showBalloon(Platform& platform, TrayState& tray, Hwnd window, BalloonKind kind, const char* text);
+
+// A balloon of that kind waiting for the icon is not shown.
+void dropWaitingBalloon(TrayState& tray, BalloonKind kind);

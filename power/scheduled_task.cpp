@@ -1,5 +1,6 @@
 #include "power/scheduled_task.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr const char* MissingTimeText = "任务执行的时间请填写完整，否则不能执行计划。";
 constexpr const char* MissingTimeTitle = "任务时间填写不完整";
+constexpr const char* NotAClockValueTitle = "任务时间填写不正确";
 constexpr const char* MissingActionText = "任务目标没选择，请选择个任务的目标！";
 constexpr const char* MissingActionTitle = "任务目标不完整";
 constexpr const char* ArmedText = "恭喜！任务完成，等待执行\r\n如需更改点-取消任务-";
@@ -31,6 +33,8 @@ constexpr unsigned char FullWidthAsciiLead = 0xA3;
 constexpr unsigned char FullWidthAsciiFirst = 0xA1;
 constexpr unsigned char FullWidthAsciiLast = 0xFE;
 constexpr unsigned char FullWidthAsciiOffset = 0x80;
+constexpr unsigned char FullWidthZeroTrail = 0xB0;
+constexpr unsigned char FullWidthNineTrail = 0xB9;
 constexpr unsigned char SymbolLead = 0xA1;
 constexpr unsigned char IdeographicSpaceTrail = 0xA1;
 constexpr unsigned char WaveDashTrail = 0xAB;
@@ -47,6 +51,18 @@ struct StepBounds {
 };
 
 constexpr std::array<StepBounds, TimeFieldCount> FieldBounds{{{22, 1}, {58, 1}, {58, 1}}};
+
+// What each field may hold, and the box text naming it when it holds something else.
+struct ClockRange {
+    int largest;
+    const char* refusal;
+};
+
+constexpr std::array<ClockRange, TimeFieldCount> FieldRanges{{
+    {HoursPerDay - 1, "“时”必须是 0 到 23 之间的整数。"},
+    {MinutesPerHour - 1, "“分”必须是 0 到 59 之间的整数。"},
+    {SecondsPerMinute - 1, "“秒”必须是 0 到 59 之间的整数。"},
+}};
 
 // The action of each radio button, in their order.
 constexpr std::array<PowerAction, ActionCount> RadioActions{
@@ -119,9 +135,11 @@ void formatClock(int time, char* out) {
 }  // namespace
 
 TaskTick decideTaskTick(TaskTickMemory& memory, int now, std::optional<int> target, int action) {
+    bool withdrawn = false;
     if (target != memory.target || action != memory.action) {
         memory.target = target;
         memory.action = action;
+        withdrawn = memory.announced;
         memory.announced = false;
     }
     const int sincePrevious = memory.ticked ? secondsForward(memory.previousTick, now) : SecondsPerDay;
@@ -142,12 +160,18 @@ TaskTick decideTaskTick(TaskTickMemory& memory, int now, std::optional<int> targ
         memory.announced = false;
         return TaskTick::Fire;
     }
-    if (!target.has_value() || memory.announced) {
+    const int ahead = target.has_value() ? secondsForward(now, *target) : 0;
+    if (ahead < 1 || ahead > AnnounceSeconds) {
+        // Not yet within the minute, or the announced occurrence went by unfired.
+        withdrawn = withdrawn || memory.announced;
+        memory.announced = false;
+        return withdrawn ? TaskTick::Withdraw : TaskTick::Wait;
+    }
+    if (memory.announced) {
         return TaskTick::Wait;
     }
-    const int ahead = secondsForward(now, *target);
-    memory.announced = ahead >= 1 && ahead <= AnnounceSeconds;
-    return memory.announced ? TaskTick::Announce : TaskTick::Wait;
+    memory.announced = true;
+    return TaskTick::Announce;
 }
 
 std::int32_t textToInteger(const char* text) {
@@ -168,6 +192,48 @@ std::int32_t textToInteger(const char* text) {
         value = value * DecimalBase + static_cast<std::uint32_t>(*at - '0');
     }
     return toSigned(negative ? 0U - value : value);
+}
+
+std::optional<int> clockValue(const char* text, int largest) {
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    enum class Part { SpacesBefore, Digits, SpacesAfter };
+    Part part = Part::SpacesBefore;
+    // Kept at most largest + 1, which is out of range already: no length of digits wraps.
+    std::int64_t value = 0;
+    for (const char* at = text; *at != '\0';) {
+        const auto lead = static_cast<unsigned char>(at[0]);
+        bool space = false;
+        int digit = -1;
+        if (lead < FirstLeadByte) {
+            space = lead == ' ';
+            digit = isDigit(at[0]) ? lead - '0' : -1;
+            ++at;
+        } else {
+            const auto trail = static_cast<unsigned char>(at[1]);
+            if (trail == '\0') {
+                return std::nullopt;
+            }
+            space = lead == SymbolLead && trail == IdeographicSpaceTrail;
+            digit = lead == FullWidthAsciiLead && trail >= FullWidthZeroTrail && trail <= FullWidthNineTrail
+                        ? trail - FullWidthZeroTrail
+                        : -1;
+            at += 2;
+        }
+        if (digit >= 0 && part != Part::SpacesAfter) {
+            part = Part::Digits;
+            value = std::min<std::int64_t>(value * DecimalBase + digit, std::int64_t{largest} + 1);
+        } else if (space) {
+            part = part == Part::SpacesBefore ? part : Part::SpacesAfter;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part == Part::SpacesBefore || value > largest) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
 }
 
 // Every value that reaches here is a 32-bit integer plus or minus one, which "%.13g"
@@ -199,12 +265,12 @@ void ScheduledTask::onButtonClicked() {
     const Text caption = readText(platform_, controls_.button);
     if (compareTexts(caption.get(), TaskArmedCaption) == 0) {
         ticks_ = TaskTickMemory{};
+        announcer_.withdrawAnnouncement();
         setPeriod(StoppedPeriod);
         setCaption(TaskIdleCaption);
         return;
     }
-    if (anyTimeFieldEmpty()) {
-        showMessageBox(platform_, MissingTimeText, MissingTimeTitle, win::MbIconInformation);
+    if (!fieldsNameATime()) {
         return;
     }
     if (checkedAction() == ActionCount) {
@@ -224,6 +290,7 @@ void ScheduledTask::onTimerTick() {
     const std::size_t action = checkedAction();
     switch (decideTaskTick(ticks_, now, target, static_cast<int>(action))) {
     case TaskTick::Fire: {
+        announcer_.withdrawAnnouncement();
         // The worker runs at once; its handle is not needed afterwards.
         const OwnedKernelObject worker(platform_, platform_.createThread(runWorker, this));
         break;
@@ -233,6 +300,7 @@ void ScheduledTask::onTimerTick() {
             announce(*target, powerActionWord(RadioActions[action]));
         }
         break;
+    case TaskTick::Withdraw: announcer_.withdrawAnnouncement(); break;
     case TaskTick::Wait: break;
     }
 }
@@ -262,28 +330,40 @@ void ScheduledTask::runWorker(void* context) {
     }
 }
 
-// The time of day the fields name, or none when a field is out of range (such a task
-// never fires). An empty field counts as 0.
+// The time of day the fields name, or none while a field holds no clock value (such a
+// task neither fires nor announces).
 std::optional<int> ScheduledTask::targetTimeOfDay() {
-    std::array<std::int32_t, TimeFieldCount> values{};
+    std::array<int, TimeFieldCount> values{};
     for (std::size_t i = 0; i < TimeFieldCount; ++i) {
-        values[i] = textToInteger(readText(platform_, controls_.fields[i].window).get());
+        const std::optional<int> value =
+            clockValue(readText(platform_, controls_.fields[i].window).get(), FieldRanges[i].largest);
+        if (!value.has_value()) {
+            return std::nullopt;
+        }
+        values[i] = *value;
     }
     const auto [hour, minute, second] = values;
-    if (hour < 0 || hour >= HoursPerDay || minute < 0 || minute >= MinutesPerHour || second < 0 ||
-        second >= SecondsPerMinute) {
-        return std::nullopt;
-    }
     return hour * SecondsPerHour + minute * SecondsPerMinute + second;
 }
 
-bool ScheduledTask::anyTimeFieldEmpty() {
-    for (const EditControl& field : controls_.fields) {
-        if (compareTexts(readText(platform_, field.window).get(), "") == 0) {
-            return true;
+// An empty field is reported first, whatever the others hold (later fields are not
+// read); then the first field whose text is no clock value.
+bool ScheduledTask::fieldsNameATime() {
+    std::array<Text, TimeFieldCount> texts;
+    for (std::size_t i = 0; i < TimeFieldCount; ++i) {
+        texts[i] = readText(platform_, controls_.fields[i].window);
+        if (compareTexts(texts[i].get(), "") == 0) {
+            showMessageBox(platform_, MissingTimeText, MissingTimeTitle, win::MbIconInformation);
+            return false;
         }
     }
-    return false;
+    for (std::size_t i = 0; i < TimeFieldCount; ++i) {
+        if (!clockValue(texts[i].get(), FieldRanges[i].largest).has_value()) {
+            showMessageBox(platform_, FieldRanges[i].refusal, NotAClockValueTitle, win::MbIconExclamation);
+            return false;
+        }
+    }
+    return true;
 }
 
 std::size_t ScheduledTask::checkedAction() {

@@ -37,7 +37,8 @@ struct TaskTickMemory {
     bool announced = false;
 };
 
-enum class TaskTick { Wait, Announce, Fire };
+// Withdraw: the announcement made no longer holds, and nothing is announced in its place.
+enum class TaskTick { Wait, Announce, Withdraw, Fire };
 
 // The tick decision. `now` is the time of day of this tick, `target` that of the fields
 // (none when they name no time of day), `action` the radio button checked.
@@ -45,8 +46,12 @@ enum class TaskTick { Wait, Announce, Fire };
 // with that tick at most CatchUpSeconds back. Each occurrence of the target fires once:
 // a second tick within the same second does not fire again, and the first tick after
 // arming fires only on an exact match. Otherwise announces when the target is 1 to
-// AnnounceSeconds ahead, on the first such tick since arming, since the last firing or
-// since the target or the action changed. Remembers `now` as the previous tick.
+// AnnounceSeconds ahead, once for each occurrence: the memory of the announcement goes
+// with a firing, with a change of the target or the action, and with any tick that finds
+// the target not 1 to AnnounceSeconds ahead (the occurrence went by unfired: the
+// computer slept over it, the clock was changed, the ticks stopped). When it goes
+// without a firing or a new announcement, the tick withdraws the announcement.
+// Remembers `now` as the previous tick.
 TaskTick decideTaskTick(TaskTickMemory& memory, int now, std::optional<int> target, int action);
 
 // Where the armed task's announcement of its coming action goes. Called on the GUI
@@ -54,7 +59,11 @@ TaskTick decideTaskTick(TaskTickMemory& memory, int now, std::optional<int> targ
 class TaskAnnouncer {
 public:
     virtual ~TaskAnnouncer() = default;
+    // A new announcement replaces the one before.
     virtual void announce(const char* text) = 0;
+    // The announcement made last, if any, no longer holds: its occurrence fired or went
+    // by, or the task was disarmed or changed. One not yet shown is never shown.
+    virtual void withdrawAnnouncement() = 0;
 
 protected:
     TaskAnnouncer() = default;
@@ -64,6 +73,10 @@ protected:
 
 // Full-width forms folded to ASCII, then a C-style decimal parse with 32-bit wrap-around.
 std::int32_t textToInteger(const char* text);
+// The value of a time field's text when it names one on a clock face: spaces (ASCII or
+// ideographic) at either end, then one or more digits (ASCII or full-width) whose exact
+// value is 0 to `largest` (at least 0). None for anything else, the empty text included.
+std::optional<int> clockValue(const char* text, int largest);
 // Plain decimal, no leading zeros.
 Text integerToText(std::int64_t value);
 
@@ -100,7 +113,8 @@ private:
     static void runWorker(void* context);
     void announce(int target, const char* word);
     std::optional<int> targetTimeOfDay();
-    bool anyTimeFieldEmpty();
+    // Whether the fields name a time to arm for; otherwise the box saying why has been shown.
+    bool fieldsNameATime();
     // The first radio button checked, ActionCount when none is.
     std::size_t checkedAction();
     void setPeriod(int period);

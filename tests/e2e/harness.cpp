@@ -410,6 +410,26 @@ HWND childWithText(HWND parent, const std::string& text) {
     return nullptr;
 }
 
+std::vector<HWND> childrenInRow(HWND parent, int topFrom, int topTo) {
+    std::vector<std::pair<int, HWND>> row;
+    for (HWND c : childWindows(parent)) {
+        const Rect r = rectInParentClient(c);
+        if (r.top >= topFrom && r.top <= topTo)
+            row.emplace_back(r.left, c);
+    }
+    std::stable_sort(row.begin(), row.end(),
+                     [](const std::pair<int, HWND>& a, const std::pair<int, HWND>& b) { return a.first < b.first; });
+    std::vector<HWND> out;
+    for (const auto& entry : row)
+        out.push_back(entry.second);
+    return out;
+}
+
+std::vector<HWND> timeRow(HWND taskGroup) {
+    // The fields and labels are described at 17 from the group's top, the spinners at 16.
+    return childrenInRow(taskGroup, scaledToDpi(16) - 1, scaledToDpi(17) + 1);
+}
+
 std::vector<HWND> windowsWithTitle(const std::string& title, DWORD pid, bool visibleOnly) {
     std::vector<HWND> out;
     for (HWND w : topLevelWindows(pid, visibleOnly)) {

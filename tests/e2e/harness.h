@@ -147,6 +147,12 @@ std::vector<HWND> childWindows(HWND parent, bool visibleOnly = false);
 HWND childAt(HWND parent, int left, int top);
 // First direct child with exactly this text.
 HWND childWithText(HWND parent, const std::string& text);
+// Direct children whose top, in the parent's client area, lies from topFrom to topTo,
+// from left to right.
+std::vector<HWND> childrenInRow(HWND parent, int topFrom, int topTo);
+// The task group's row of time fields, each followed by its spinner and unit label, from
+// left to right (nine controls), wherever the fields' widths put them.
+std::vector<HWND> timeRow(HWND taskGroup);
 
 // Top-level windows of pid with exactly this title (pid 0: any process).
 std::vector<HWND> windowsWithTitle(const std::string& title, DWORD pid, bool visibleOnly);

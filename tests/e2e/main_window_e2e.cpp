@@ -162,12 +162,16 @@ struct ControlRow {
     const char* text;              // nullptr: checked elsewhere
 };
 
-// The time fields are 16 wide unless two digits of their font, with their margins and
-// edges, need more: then they grow to the right, up to the left edge of their spinner,
-// 22 from their own (all at 96 DPI).
+// The time fields are 16 wide unless two digits of their font and the caret, with their
+// margins and edges, need more: then they grow to the right, up to the left edge of their
+// spinner, 22 from their own (all at 96 DPI), and past it by moving the rest of their row
+// (spinners, unit labels and the later fields) right by what they need.
 const char* const kTimeFields[] = {"编辑框_时", "编辑框_分", "编辑框_秒"};
 constexpr int kTimeFieldWidth = 16;
 constexpr int kTimeFieldRoom = 22;
+// The row in its order: each time field, its spinner and its unit label.
+const char* const kTimeRow[] = {"编辑框_时", "调节器1",   "标签2",   "编辑框_分", "调节器2",
+                                "标签3",     "编辑框_秒", "调节器3", "标签4"};
 
 const ControlRow kControls[] = {
     {"标签1", Parent::Main, Kind::Label, 49, 4, 215, 20, nullptr},  // at least 215: grown to its line
@@ -207,6 +211,13 @@ bool isTimeField(const ControlRow& c) {
                        [&c](const char* name) { return std::string(c.name) == name; });
 }
 
+// The control's position in the time fields' row, or -1.
+int timeRowPosition(const ControlRow& c) {
+    const auto found = std::find_if(std::begin(kTimeRow), std::end(kTimeRow),
+                                    [&c](const char* name) { return std::string(c.name) == name; });
+    return found == std::end(kTimeRow) ? -1 : static_cast<int>(found - std::begin(kTimeRow));
+}
+
 // Width and height of `text` in the default GUI font, the font of every control.
 SIZE defaultGuiFontExtent(const std::string& text) {
     HDC dc = GetDC(nullptr);
@@ -229,9 +240,24 @@ std::optional<RECT> formattingRect(HWND edit) {
     return rect;
 }
 
+// The widest of "00" to "99" in the default GUI font.
+LONG widestTwoDigits() {
+    LONG widest = 0;
+    for (char tens = '0'; tens <= '9'; ++tens)
+        for (char ones = '0'; ones <= '9'; ++ones)
+            widest = std::max(widest, defaultGuiFontExtent(std::string{tens, ones}).cx);
+    return widest;
+}
+
+// The columns where `text`, drawn black on white in the default GUI font from x 0, leaves
+// ink: its leftmost one and one past its rightmost.
+std::pair<int, int> inkColumns(const std::string& text);
+
 // How far right of its starting point `text`, drawn black on white in the default GUI
 // font, leaves ink: one past its rightmost column that is not white.
-int inkRight(const std::string& text) {
+int inkRight(const std::string& text) { return inkColumns(text).second; }
+
+std::pair<int, int> inkColumns(const std::string& text) {
     const std::wstring wide = wideFrom936(text);
     SIZE extent{};
     {
@@ -252,17 +278,20 @@ int inkRight(const std::string& text) {
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkMode(dc, TRANSPARENT);
     TextOutW(dc, 0, 0, wide.c_str(), static_cast<int>(wide.size()));
+    int left = width;
     int right = 0;
     for (int x = 0; x < width; ++x)
         for (int y = 0; y < extent.cy; ++y)
-            if (GetPixel(dc, x, y) != RGB(255, 255, 255))
+            if (GetPixel(dc, x, y) != RGB(255, 255, 255)) {
+                left = std::min(left, x);
                 right = x + 1;
+            }
     SelectObject(dc, previousFont);
     SelectObject(dc, previousBitmap);
     DeleteObject(bitmap);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
-    return right;
+    return {left, right};
 }
 
 // The first direct child whose top-left corner in the parent's client area is the
@@ -282,9 +311,13 @@ HWND childNear(HWND parent, int left, int top) {
 struct MainWindowControls {
     HWND main = nullptr, hideGroup = nullptr, taskGroup = nullptr;
 
+    std::vector<HWND> rowOfTimes;  // the time fields' row, left to right
+
     explicit MainWindowControls(HWND w) : main(w) {
         hideGroup = childNear(main, 5, 24);
         taskGroup = childNear(main, 5, 109);
+        if (taskGroup)
+            rowOfTimes = timeRow(taskGroup);
     }
     HWND parentOf(Parent p) const {
         switch (p) {
@@ -294,7 +327,11 @@ struct MainWindowControls {
         }
         return nullptr;
     }
+    // A control of the time fields' row by its position in the row, any other by its place.
     HWND find(const ControlRow& c) const {
+        const int position = timeRowPosition(c);
+        if (position >= 0)
+            return rowOfTimes.size() == std::size(kTimeRow) ? rowOfTimes[static_cast<std::size_t>(position)] : nullptr;
         HWND parent = parentOf(c.parent);
         return parent ? childNear(parent, c.left, c.top) : nullptr;
     }
@@ -334,6 +371,9 @@ TEST_F(TavikTest, ControlsHaveTheirClassParentPlaceSizeAndText) {
     ASSERT_NE(ui.hideGroup, nullptr) << "no child at 5,24 (96 DPI)";
     ASSERT_NE(ui.taskGroup, nullptr) << "no child at 5,109 (96 DPI)";
 
+    ASSERT_EQ(ui.rowOfTimes.size(), std::size(kTimeRow)) << "the time fields' row";
+    // How far the time fields before have moved the rest of their row.
+    int rowShift = 0;
     for (const ControlRow& c : kControls) {
         SCOPED_TRACE(c.name);
         HWND ctl = ui.find(c);
@@ -343,21 +383,26 @@ TEST_F(TavikTest, ControlsHaveTheirClassParentPlaceSizeAndText) {
         expectKind(ctl, c.kind);
 
         const Rect r = rectInParentClient(ctl);
+        if (timeRowPosition(c) >= 0) {
+            EXPECT_NEAR(r.left, scaledToDpi(c.left) + (timeRowPosition(c) > 0 ? rowShift : 0), kRounding);
+            EXPECT_NEAR(r.top, scaledToDpi(c.top), kRounding);
+        }
         if (c.kind == Kind::UpDown) {
             // comctl32 may force a vertical up-down control to its own width (Wine: 16).
             EXPECT_TRUE(r.width == 16 || std::abs(r.width - scaledToDpi(c.width)) <= kRounding) << "width " << r.width;
         } else if (isTimeField(c)) {
-            // Wide enough: two digits fit where the field lays out its text, or it has
-            // all the room up to its spinner.
+            // Wide enough for the widest two digits where the field lays out its text (the
+            // caret behind them: TimeFieldsKeepTwoTypedDigitsInView); what it takes past
+            // its spinner moves the rest of the row.
             const int room = scaledToDpi(c.left + kTimeFieldRoom) - scaledToDpi(c.left);
             EXPECT_GE(r.width, scaledToDpi(kTimeFieldWidth) - kRounding);
-            EXPECT_LE(r.width, room + kRounding);
             const std::optional<RECT> format = formattingRect(ctl);
             ASSERT_TRUE(format.has_value()) << "EM_GETRECT went unanswered";
-            const LONG twoDigits = defaultGuiFontExtent("00").cx;
-            EXPECT_TRUE(r.width >= room - kRounding || format->right - format->left >= twoDigits)
+            const LONG twoDigits = widestTwoDigits();
+            EXPECT_GE(format->right - format->left, twoDigits)
                 << "width " << r.width << ", text laid out in " << format->right - format->left << " of the "
                 << twoDigits << " two digits need";
+            rowShift += std::max(0, r.width - room);
         } else if (std::string(c.name) == "标签1") {
             // Grown to the right for the clock line (ClockLineIsShownWholeInItsLabel), never
             // past the client area.
@@ -375,6 +420,10 @@ TEST_F(TavikTest, ControlsHaveTheirClassParentPlaceSizeAndText) {
             EXPECT_EQ(windowText(ctl), c.text);
         }
     }
+
+    // The row, moved or not, ends clear of the task button.
+    const Rect rowEnd = rectInParentClient(ui.find("标签4"));
+    EXPECT_LE(rowEnd.left + rowEnd.width, rectInParentClient(ui.find("按钮1")).left) << "moved by " << rowShift;
 
     // Only the controls above are visible; the timers are hidden windows.
     auto countIn = [](Parent p) {
@@ -815,6 +864,93 @@ TEST_F(TavikTest, TabAndShiftTabMoveTheFocusAndEnterPressesNoButton) {
     sendKeys({VK_RETURN});
     EXPECT_EQ(waitForMessageBox("任务执行成功", app->pid(), 1000), nullptr) << "Enter pressed 按钮1";
     EXPECT_EQ(windowText(taskButton), "执行任务");
+}
+
+// Where a field shows `text` now: the first character from x 0 (not scrolled out of
+// view) and inside the formatting rectangle, the last one inside the client area.
+void expectInView(HWND edit, const std::string& text) {
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(edit, &client));
+    const std::optional<RECT> format = formattingRect(edit);
+    ASSERT_TRUE(format.has_value()) << "EM_GETRECT went unanswered";
+    std::vector<int> starts;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        DWORD_PTR position = 0;
+        ASSERT_NE(SendMessageTimeoutA(edit, EM_POSFROMCHAR, i, 0, SMTO_ABORTIFHUNG, 2000, &position), 0);
+        starts.push_back(static_cast<short>(LOWORD(position)));
+    }
+    EXPECT_GE(starts.front(), 0) << "the first digit is scrolled out of view";
+    EXPECT_GE(starts.front(), format->left);
+    const int lastWidth = defaultGuiFontExtent(text.substr(text.size() - 1)).cx;
+    EXPECT_LE(starts.back() + lastWidth, client.right)
+        << "the last digit at x " << starts.back() << ", " << lastWidth << " wide, client width " << client.right;
+}
+
+// The field's client area on screen holds the ink of all of `text`: from its leftmost to
+// its rightmost dark column, at least as wide as the text's own ink.
+void expectInkOnScreen(HWND edit, const std::string& text) {
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(edit, &client));
+    POINT origin{0, 0};
+    ASSERT_TRUE(ClientToScreen(edit, &origin));
+    HDC screen = GetDC(nullptr);
+    const COLORREF background = GetPixel(screen, origin.x, origin.y);
+    int left = client.right;
+    int right = 0;
+    for (LONG y = 0; y < client.bottom; ++y) {
+        for (LONG x = 0; x < client.right; ++x) {
+            if (GetPixel(screen, origin.x + x, origin.y + y) != background) {
+                left = std::min<int>(left, x);
+                right = std::max<int>(right, x + 1);
+            }
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    const std::pair<int, int> ink = inkColumns(text);
+    EXPECT_EQ(background, RGB(255, 255, 255));
+    EXPECT_GE(right - left, ink.second - ink.first - kRounding)
+        << "ink seen in columns " << left << " to " << right << " of the field, " << ink.second - ink.first
+        << " wide drawn";
+}
+
+// Two digits typed into a time field with the keyboard, after its text was selected and
+// deleted, are both in view while the field has the focus and after Tab has moved it on:
+// the field leaves room for the caret behind them, so the edit control does not scroll
+// the first digit out of sight (where it would stay, the window then showing 4:4:3 for
+// a task at 04:44:23).
+TEST_F(TavikTest, TimeFieldsKeepTwoTypedDigitsInView) {
+    HWND w = startWithWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(bringToFront(w));
+    const MainWindowControls ui(w);
+    const struct {
+        const char* field;
+        std::string typed;
+    } cases[] = {{"编辑框_时", "04"}, {"编辑框_分", "44"}, {"编辑框_秒", "23"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        HWND edit = ui.find(c.field);
+        ASSERT_NE(edit, nullptr);
+        click(centreOf(edit));
+        ASSERT_TRUE(waitUntil([&] { return focusOf(w) == edit; }, 2000)) << "the click gave it no focus";
+        sendKeys({VK_END});
+        sendKeys({VK_SHIFT, VK_HOME});
+        sendKeys({VK_DELETE});
+        ASSERT_TRUE(waitUntil([&] { return windowText(edit).empty(); }, 2000)) << windowText(edit);
+        for (const char digit : c.typed)
+            sendKeys({static_cast<WORD>(digit)});
+        ASSERT_TRUE(waitUntil([&] { return windowText(edit) == c.typed; }, 2000)) << windowText(edit);
+        {
+            SCOPED_TRACE("with the focus");
+            expectInView(edit, c.typed);
+        }
+        sendKeys({VK_TAB});
+        ASSERT_TRUE(waitUntil([&] { return focusOf(w) != edit; }, 2000)) << "Tab left the focus in the field";
+        Sleep(150);  // let the repaint reach the screen
+        SCOPED_TRACE("after Tab");
+        expectInView(edit, c.typed);
+        expectInkOnScreen(edit, c.typed);
+    }
 }
 
 // The label's pixels as the screen shows them, and as a label of that size would draw

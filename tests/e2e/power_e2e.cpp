@@ -55,13 +55,9 @@ struct Place {
     int left;
     int top;
 };
+// The time fields, spinners and unit labels share a row (timeRow) whose places follow the
+// fields' widths.
 constexpr Place kTaskGroup{5, 109};
-constexpr Place kHourField{8, 17};
-constexpr Place kHourSpinner{30, 16};
-constexpr Place kMinuteField{72, 17};
-constexpr Place kMinuteSpinner{94, 16};
-constexpr Place kSecondField{135, 17};
-constexpr Place kSecondSpinner{157, 16};
 constexpr Place kTaskButton{208, 11};
 constexpr Place kRadios[] = {{8, 40}, {80, 40}, {152, 40}, {224, 40}};
 
@@ -134,12 +130,14 @@ protected:
         ASSERT_NE(main_, nullptr) << "no visible window titled " << kMainTitle;
         HWND group = childAt(main_, kTaskGroup);
         ASSERT_NE(group, nullptr) << "no task group";
-        hour_ = childAt(group, kHourField);
-        minute_ = childAt(group, kMinuteField);
-        second_ = childAt(group, kSecondField);
-        hourSpinner_ = childAt(group, kHourSpinner);
-        minuteSpinner_ = childAt(group, kMinuteSpinner);
-        secondSpinner_ = childAt(group, kSecondSpinner);
+        const std::vector<HWND> row = timeRow(group);
+        ASSERT_EQ(row.size(), 9U) << "the time fields' row";
+        hour_ = row[0];
+        hourSpinner_ = row[1];
+        minute_ = row[3];
+        minuteSpinner_ = row[4];
+        second_ = row[6];
+        secondSpinner_ = row[7];
         button_ = childAt(group, kTaskButton);
         for (const Place& place : kRadios)
             radios_.push_back(childAt(group, place));
@@ -273,6 +271,44 @@ TEST_F(TaskTest, NoChosenActionIsRefusedWithItsBox) {
                   0);
     ASSERT_NO_FATAL_FAILURE(clickExpectingBox("任务目标不完整", "任务目标没选择，请选择个任务的目标！"));
     EXPECT_EQ(windowText(button_), kIdleCaption);
+}
+
+// A field whose text no clock can show is named in a warning box, the first such field
+// in the order hour, minute, second; the task stays idle.
+TEST_F(TaskTest, ATimeNoClockCanShowIsRefusedNamingItsField) {
+    const std::string title = "任务时间填写不正确";
+    const std::string hour = "“时”必须是 0 到 23 之间的整数。";
+    const std::string minute = "“分”必须是 0 到 59 之间的整数。";
+    const std::string second = "“秒”必须是 0 到 59 之间的整数。";
+    struct Case {
+        const char* hour;
+        const char* minute;
+        const char* second;
+        const std::string& box;
+    };
+    const Case cases[] = {
+        {" ", "30", "00", hour},    {"24", "30", "00", hour},   {"22", "75", "00", minute},
+        {"22", "30", "ab", second}, {"22", "75", "ab", minute},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hour) + "|" + c.minute + "|" + c.second);
+        ASSERT_TRUE(setText(hour_, c.hour));
+        ASSERT_TRUE(setText(minute_, c.minute));
+        ASSERT_TRUE(setText(second_, c.second));
+        ASSERT_TRUE(postClick(button_));
+        HWND box = waitForMessageBox(title, pid(), kBoxTimeoutMs);
+        ASSERT_NE(box, nullptr) << "no box titled " << title;
+        EXPECT_EQ(messageBoxText(box), c.box);
+        EXPECT_EQ(messageBoxButtons(box), std::vector<int>{IDOK});
+        HWND icon = messageBoxIconControl(box);
+        ASSERT_NE(icon, nullptr) << "the box shows no icon";
+        const StandardIcon seen = waitForIcon(icon, StandardIcon::Warning, kBoxTimeoutMs);
+        EXPECT_EQ(seen, StandardIcon::Warning) << "looks most like the " << toString(seen) << " icon";
+        ASSERT_TRUE(answerMessageBox(box, IDOK));
+        ASSERT_TRUE(waitUntil([&] { return !anyBoxOpen(pid()); }, kBoxTimeoutMs));
+        EXPECT_EQ(windowText(button_), kIdleCaption);
+        EXPECT_EQ(windowText(minute_), c.minute) << "a field was changed";
+    }
 }
 
 // ------------------------------------------------------------------ quick commands
@@ -410,6 +446,22 @@ TEST_F(PowerTest, ClickingTheArmedTaskDisarmsItWithoutABox) {
     Sleep(kQuietMs);
     EXPECT_FALSE(anyBoxOpen(pid()));
     EXPECT_EQ(windowText(button_), kIdleCaption);
+}
+
+// Leading zeros and full-width digits are clock values: the task arms.
+TEST_F(PowerTest, LeadingZerosAndFullWidthDigitsArm) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    // Two hours from now, in full-width digits: it must not fire during the test.
+    const int hour = (now.wHour + 2) % 24;
+    const char* const fullWidthDigits[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
+    ASSERT_TRUE(setText(hour_, std::string(fullWidthDigits[hour / 10]) + fullWidthDigits[hour % 10]));
+    ASSERT_TRUE(setText(minute_, "08"));
+    ASSERT_TRUE(setText(second_, "00"));
+    ASSERT_NO_FATAL_FAILURE(arm());
+    ASSERT_TRUE(postClick(button_));
+    EXPECT_TRUE(waitForText(button_, kIdleCaption)) << windowText(button_);
+    EXPECT_FALSE(anyBoxOpen(pid()));
 }
 
 // ------------------------------------------------------------------ refused requests

@@ -92,10 +92,11 @@ public:
     int edgeWidth = 2;
     int edgeHeight = 2;
     int lineHeight = 13;
-    // Every character of every font is this wide; an edit control's margins (EM_GETMARGINS).
+    // Every character of every font is this wide; an edit control's margins (EM_GETMARGINS),
+    // with which two digits and the caret just fit a 16-pixel time field at 96 DPI.
     int charWidth = 4;
     int editLeftMargin = 1;
-    int editRightMargin = 1;
+    int editRightMargin = 0;
     int outerSizeSlack = 0;  // a top-level window comes out this much larger than asked
     // Display scale. The stock font is made for the system DPI: `lineHeight`, `charWidth`
     // and `stockFontHeight` (its lfHeight) are its own; a font made with another height

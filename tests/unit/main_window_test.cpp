@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -161,45 +163,6 @@ TEST_F(BuiltWindow, TallFontsGrowOnlyTheEditsBelowTheMinimum) {
               "CreateWindowExA(0x200, EDIT, null, 0x40010080, 48, 40, 155, 34, " + hide + ", 106)");
 }
 
-TEST(TimeFields, WidenToShowTwoDigitsButNotIntoTheirSpinners) {
-    // The fake's characters are all `charWidth` wide; the fields are 16 wide, and 17
-    // high for the fake's 13-pixel font, with room up to their spinners 22 from their left.
-    // Two digits need their width, the margins, and an edge and a 1-pixel text inset a side.
-    struct Case {
-        const char* what;
-        int charWidth;
-        int leftMargin;
-        int rightMargin;
-        int edgeWidth;
-        int width;  // 16: left as described
-    };
-    const Case cases[] = {
-        {"fit exactly", 4, 1, 1, 2, 16},          // 8 + 1 + 1 + 2 x (2 + 1)
-        {"the margins count", 4, 2, 1, 2, 17},    // 8 + 2 + 1 + 2 x (2 + 1)
-        {"the edges count", 4, 1, 1, 3, 18},      // 8 + 1 + 1 + 2 x (3 + 1)
-        {"as wide as needed", 6, 1, 2, 2, 21},    // 12 + 1 + 2 + 2 x (2 + 1)
-        {"stop at the spinner", 7, 1, 2, 2, 22},  // 14 + 1 + 2 + 2 x (2 + 1) = 23
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FakePlatform fake;
-        fake.charWidth = c.charWidth;
-        fake.editLeftMargin = c.leftMargin;
-        fake.editRightMargin = c.rightMargin;
-        fake.edgeWidth = c.edgeWidth;
-        App app{fake};
-        buildMainWindow(app);
-        std::vector<std::string> moves;
-        if (c.width != 16) {
-            for (Control field : {Control::编辑框_时, Control::编辑框_分, Control::编辑框_秒}) {
-                moves.push_back("MoveWindow(" + show(app.main[field]) + ", " + std::to_string(describe(field).left) +
-                                ", 17, " + std::to_string(c.width) + ", 17)");
-            }
-        }
-        EXPECT_EQ(fake.callsNamed("MoveWindow"), moves);
-    }
-}
-
 TEST_F(BuiltWindow, TimeFieldMarginsAreAskedOnceTheFieldHasItsFont) {
     build();
     const auto& calls = fake.calls();
@@ -341,6 +304,65 @@ bool called(const FakePlatform& fake, const std::string& call) {
 // The primary monitor, the window and the system all at `dpi`, as under Wine.
 void atDpi(FakePlatform& fake, int dpi) { fake.systemDpi = fake.primaryMonitorDpi = fake.windowDpi = dpi; }
 
+// The row of the time fields at 96 DPI: each field is 16 wide with 22 up to its spinner,
+// and the row (fields, spinners, unit labels) ends 11 short of the task button.
+TEST(TimeFields, WidenForTwoDigitsAndTheCaretPushingTheRowButNotIntoTheTaskButton) {
+    // Two digits need the widest pair of the font, the caret (1), the margins, and an
+    // edge and a 1-pixel text inset a side.
+    struct Case {
+        const char* what;
+        int charWidth;
+        const char* wideDigit;  // a digit wider than the others, 6 pixels
+        int leftMargin;
+        int rightMargin;
+        int edgeWidth;
+        std::array<int, 3> widths;  // of the fields
+        std::array<int, 3> shifts;  // of the row after each field
+    };
+    const Case cases[] = {
+        {"fit exactly", 4, "", 1, 0, 2, {16, 16, 16}, {0, 0, 0}},                      // 8 + 1 + 1 + 2 x (2 + 1)
+        {"the caret and the margins count", 4, "", 2, 1, 2, {18, 18, 18}, {0, 0, 0}},  // 8 + 1 + 3 + 6
+        {"the edges count", 4, "", 1, 0, 3, {18, 18, 18}, {0, 0, 0}},                  // 8 + 1 + 1 + 2 x (3 + 1)
+        {"the widest pair counts", 4, "7", 1, 0, 2, {20, 20, 20}, {0, 0, 0}},          // "77": 12 + 1 + 1 + 6
+        {"up to the spinner", 7, "", 1, 0, 2, {22, 22, 22}, {0, 0, 0}},                // 14 + 1 + 1 + 6
+        {"past it the row moves", 8, "", 1, 0, 2, {24, 24, 24}, {2, 4, 6}},            // 16 + 1 + 1 + 6
+        {"never into the task button", 10, "", 1, 0, 2, {28, 27, 22}, {6, 11, 11}},    // 28 wanted
+    };
+    const std::array<Control, 3> fields{Control::编辑框_时, Control::编辑框_分, Control::编辑框_秒};
+    const std::array<Control, 3> spinners{Control::调节器1, Control::调节器2, Control::调节器3};
+    const std::array<Control, 3> labels{Control::标签2, Control::标签3, Control::标签4};
+    const auto place = [](Control control, int shift, int width) {
+        const ControlDescription& row = describe(control);
+        return std::to_string(row.left + shift) + ", " + std::to_string(row.top) + ", " + std::to_string(width) + ", " +
+               std::to_string(row.kind == ControlKind::EditBox ? 17 : row.height);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePlatform fake;
+        fake.charWidth = c.charWidth;
+        fake.wideChars = c.wideDigit;
+        fake.wideCharWidth = 6;
+        fake.editLeftMargin = c.leftMargin;
+        fake.editRightMargin = c.rightMargin;
+        fake.edgeWidth = c.edgeWidth;
+        App app{fake};
+        buildMainWindow(app);
+        std::vector<std::string> moves;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const int before = i == 0 ? 0 : c.shifts[i - 1];
+            EXPECT_EQ(createdPlace(fake, fields[i]), place(fields[i], before, 16)) << i;
+            EXPECT_EQ(createdPlace(fake, spinners[i]), place(spinners[i], c.shifts[i], describe(spinners[i]).width));
+            EXPECT_EQ(createdPlace(fake, labels[i]), place(labels[i], c.shifts[i], describe(labels[i]).width));
+            if (c.widths[i] != 16) {
+                moves.push_back("MoveWindow(" + show(app.main[fields[i]]) + ", " +
+                                place(fields[i], before, c.widths[i]) + ")");
+            }
+        }
+        EXPECT_EQ(fake.callsNamed("MoveWindow"), moves);
+        EXPECT_EQ(createdPlace(fake, Control::按钮1), "208, 11, 80, 29");
+    }
+}
+
 TEST(ScaledWindow, EveryPlaceAndSizeIsScaledFromNinetySixDpiRoundingHalvesUp) {
     struct Case {
         int dpi;
@@ -382,10 +404,10 @@ TEST(ScaledWindow, EveryPlaceAndSizeIsScaledFromNinetySixDpiRoundingHalvesUp) {
     }
 }
 
-TEST(ScaledWindow, TimeFieldsGrowToTheirFontAndStopAtTheirSpinnersAtEveryDpi) {
-    // 编辑框_分 (72, 17, 16 x 16, its spinner at 94), the fake's margins 1 + 1 and its
-    // 2-pixel edges at 96 DPI. The stock font (made for the system DPI) has the given
-    // line height and character width.
+TEST(ScaledWindow, TimeFieldsGrowToTheirFontAndPushTheRowAtEveryDpi) {
+    // 编辑框_分 (72, 17, 16 x 16, its spinner at 94), the fake's margins 1 + 0, its
+    // 2-pixel edges and the 1-pixel caret at 96 DPI. The stock font (made for the system
+    // DPI) has the given line height and character width.
     struct Case {
         int dpi;
         int lineHeight;
@@ -394,13 +416,15 @@ TEST(ScaledWindow, TimeFieldsGrowToTheirFontAndStopAtTheirSpinnersAtEveryDpi) {
         const char* moved;    // after the width rule; null: not moved
     };
     const Case cases[] = {
-        {96, 13, 6, "72, 17, 16, 17", "72, 17, 20, 17"},      // 13 + 2 x 2 high; 12 + 2 + 2 x (2 + 1) wide
-        {120, 16, 8, "90, 21, 20, 22", "90, 21, 26, 22"},     // 16 + 2 x 3 high; 16 + 2 + 2 x (3 + 1) wide
-        {144, 19, 9, "108, 26, 24, 25", "108, 26, 28, 25"},   // 19 + 2 x 3; 18 + 2 + 2 x (3 + 1)
-        {192, 25, 12, "144, 34, 32, 33", "144, 34, 36, 33"},  // 25 + 2 x 4; 24 + 2 + 2 x (4 + 1)
-        {144, 19, 15, "108, 26, 24, 25", "108, 26, 33, 25"},  // 40 wanted; the spinner at 141
-        {144, 19, 4, "108, 26, 24, 25", nullptr},             // 18 of 24: fits
-        {192, 20, 4, "144, 34, 32, 32", nullptr},             // 20 + 2 x 4 < 32: keeps its height
+        {96, 13, 6, "72, 17, 16, 17", "72, 17, 20, 17"},      // 13 + 2 x 2 high; 12 + 1 + 1 + 2 x (2 + 1) wide
+        {120, 16, 8, "90, 21, 20, 22", "90, 21, 26, 22"},     // 16 + 2 x 3 high; 16 + 1 + 1 + 2 x (3 + 1) wide
+        {144, 19, 9, "108, 26, 24, 25", "108, 26, 29, 25"},   // 19 + 2 x 3; 18 + 2 + 1 + 2 x (3 + 1)
+        {192, 25, 12, "144, 34, 32, 33", "144, 34, 37, 33"},  // 25 + 2 x 4; 24 + 2 + 1 + 2 x (4 + 1)
+        // 41 wanted, 33 up to the spinner; the hour field before it pushed the row 8 of the
+        // 16 it may go (the task button at 312, 标签4 ending at 269 + 27), this one the rest.
+        {144, 19, 15, "116, 26, 24, 25", "116, 26, 41, 25"},
+        {144, 19, 4, "108, 26, 24, 25", nullptr},  // 19 of 24: fits
+        {192, 20, 4, "144, 34, 32, 32", nullptr},  // 20 + 2 x 4 < 32: keeps its height
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dpi) + " DPI, characters " + std::to_string(c.charWidth) + " wide");
@@ -415,6 +439,48 @@ TEST(ScaledWindow, TimeFieldsGrowToTheirFontAndStopAtTheirSpinnersAtEveryDpi) {
         EXPECT_EQ(movesOf(fake, field),
                   c.moved ? std::vector<std::string>{"MoveWindow(" + show(field) + ", " + c.moved + ")"}
                           : std::vector<std::string>{});
+    }
+}
+
+// Where a control ends up: its last move, or where it was created.
+std::string finalPlace(const FakePlatform& fake, const MainWindow& main, Control control) {
+    const std::vector<std::string> moves = movesOf(fake, main[control]);
+    if (moves.empty()) {
+        return createdPlace(fake, control);
+    }
+    const std::string& move = moves.back();
+    const std::size_t from = move.find(", ") + 2;
+    return move.substr(from, move.size() - 1 - from);
+}
+
+TEST(ScaledWindow, LaidOutAgainTheTimeRowIsWhereAWindowBuiltAtThatDpiHasIt) {
+    // Characters 8 wide: two digits and the caret push the row at each of these DPIs.
+    const auto built = [](int dpi) {
+        auto fake = std::make_unique<FakePlatform>();
+        fake->charWidth = 8;
+        fake->primaryMonitorDpi = fake->windowDpi = dpi;
+        return fake;
+    };
+    const std::array<Control, 9> row{Control::编辑框_时, Control::调节器1, Control::标签2,
+                                     Control::编辑框_分, Control::调节器2, Control::标签3,
+                                     Control::编辑框_秒, Control::调节器3, Control::标签4};
+    const auto fake = built(96);
+    App app{*fake};
+    buildMainWindow(app);
+    for (const int dpi : {144, 192, 96}) {
+        SCOPED_TRACE(dpi);
+        fake->windowDpi = dpi;
+        fake->clearCalls();
+        app.onDpiChanged(dpi, Rect{0, 0, scaled(MainWindowWidth, dpi), scaled(MainWindowHeight, dpi)});
+        const auto there = built(dpi);
+        App reference{*there};
+        buildMainWindow(reference);
+        for (const Control control : row) {
+            EXPECT_EQ(finalPlace(*fake, app.main, control), finalPlace(*there, reference.main, control))
+                << index(control);
+        }
+        EXPECT_GT(std::stoi(finalPlace(*fake, app.main, Control::标签4)), scaled(describe(Control::标签4).left, dpi))
+            << "the row was not pushed";
     }
 }
 

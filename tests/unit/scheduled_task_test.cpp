@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -90,16 +91,80 @@ TEST(IntegerToText, WritesPlainDecimal) {
     }
 }
 
+TEST(ClockValue, DigitsBetweenSpacesWithinTheRangeWithoutWrapping) {
+    constexpr std::optional<int> None;
+    struct Case {
+        const char* text;
+        int largest;
+        std::optional<int> value;
+    };
+    const Case cases[] = {
+        {"08", 23, 8},
+        {"00", 59, 0},
+        {"0", 23, 0},
+        {"23", 23, 23},
+        {"59", 59, 59},
+        {"２３", 23, 23},  // full-width digits
+        {"１2", 23, 12},   // full-width and ASCII together
+        {" 7 ", 23, 7},
+        {"\xA1\xA1"
+         "5"
+         "\xA1\xA1",
+         59, 5},  // ideographic spaces
+        {"  \xA1\xA1 12 \xA1\xA1 ", 59, 12},
+        {"0000000000000000000000000023", 23, 23},  // any number of leading zeros
+        // Out of range, however many digits, and whatever 32 or 64 bits would make of them.
+        {"24", 23, None},
+        {"60", 59, None},
+        {"75", 59, None},
+        {"4294967319", 23, None},            // 2^32 + 23
+        {"18446744073709551639", 23, None},  // 2^64 + 23
+        {"99999999999999999999999999999999", 59, None},
+        // No digits.
+        {nullptr, 23, None},
+        {"", 23, None},
+        {" ", 23, None},
+        {"\xA1\xA1", 23, None},
+        {"ab", 23, None},
+        // Anything but digits between the spaces.
+        {"-3", 59, None},
+        {"+5", 59, None},
+        {"－３", 59, None},  // full-width minus
+        {"7a", 23, None},
+        {"a7", 23, None},
+        {"1 2", 23, None},
+        {"1\xA1\xA1"
+         "2",
+         23, None},
+        {"5.0", 59, None},
+        {"\t7", 23, None},  // only spaces are trimmed
+        {"7\r\n", 23, None},
+        {"中", 23, None},
+        {"\xA3\xBA", 59, None},  // the full-width character after nine
+        {"\xA3\xAF", 59, None},  // and the one before zero
+        {"\xA3"
+         "5",
+         59, None},           // a lead byte takes the digit after it
+        {"5\xA3", 59, None},  // a lead byte with nothing after it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clockValue(c.text, c.largest), c.value)
+            << (c.text != nullptr ? c.text : "(absent)") << " of 0.." << c.largest;
+    }
+}
+
 // ------------------------------------------------------------------ the task alone
 
 // The task's controls, named as the window description names them.
 enum class Control { 编辑框_时, 编辑框_分, 编辑框_秒, 单选框1, 单选框2, 单选框3, 单选框4, 按钮1, 任务时钟 };
 constexpr std::uintptr_t MinuteFieldId = 111;
 
-// The announcements the task made, in order.
+// The announcements the task made, in order, and how often it withdrew one.
 struct RecordingAnnouncer : TaskAnnouncer {
     void announce(const char* text) override { texts.emplace_back(text); }
+    void withdrawAnnouncement() override { ++withdrawals; }
     Calls texts;
+    int withdrawals = 0;
 };
 
 class TaskWindow : public ::testing::Test {
@@ -266,11 +331,65 @@ TEST_F(TaskWindow, TheRadioButtonsAreReadInOrderUpToTheFirstCheckedOne) {
     EXPECT_TRUE(armed());
 }
 
-TEST_F(TaskWindow, AFieldOfSpacesCountsAsFilled) {
-    setText(Control::编辑框_秒, "  ");
-    click();
-    EXPECT_EQ(fake.callsNamed("MessageBoxA"), Calls{ArmedBox});
-    EXPECT_TRUE(armed());
+std::string notAClockValueBox(const std::string& text) {
+    return "MessageBoxA(#0, " + text + ", 任务时间填写不正确, 0x2030)";
+}
+
+// After the empty-field test and before the radio buttons, the first field whose text is
+// no clock value is named in a warning box, and the task stays idle.
+TEST_F(TaskWindow, AFieldThatNamesNoClockValueIsRefusedBeforeTheRadioButtonsAreRead) {
+    const std::string hour = notAClockValueBox("“时”必须是 0 到 23 之间的整数。");
+    const std::string minute = notAClockValueBox("“分”必须是 0 到 59 之间的整数。");
+    const std::string second = notAClockValueBox("“秒”必须是 0 到 59 之间的整数。");
+    struct Case {
+        const char* hour;
+        const char* minute;
+        const char* second;
+        std::string box;
+    };
+    const Case cases[] = {
+        {" ", "30", "00", hour},                                       // filled, so not the empty-field box
+        {"24", "30", "00", hour},   {"4294967319", "30", "00", hour},  // 23 once wrapped to 32 bits
+        {"22", "75", "00", minute}, {"22", "60", "-3", minute},        // the first of two
+        {"22", "30", "ab", second}, {"7a", "1 2", "60", hour},
+        {"22", "30", "  ", second}, {"ab", "", "00", MissingTimeBox},  // an empty field is still reported first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hour) + "|" + c.minute + "|" + c.second);
+        setText(Control::编辑框_时, c.hour);
+        setText(Control::编辑框_分, c.minute);
+        setText(Control::编辑框_秒, c.second);
+        checkOnly(std::nullopt);
+        fake.clearCalls();
+        click();
+        EXPECT_EQ(fake.callsNamed("MessageBoxA"), Calls{c.box});
+        EXPECT_FALSE(sentTo(Control::单选框1, win::BmGetCheck));
+        EXPECT_FALSE(armed());
+        EXPECT_TRUE(fake.callsNamed("SetTimer").empty());
+        EXPECT_TRUE(fake.callsNamed("SetText").empty()) << "a field or the caption was changed";
+    }
+}
+
+TEST_F(TaskWindow, ClockValuesWithLeadingZerosFullWidthDigitsOrSpacesArm) {
+    const std::array<std::array<const char*, 3>, 3> times{{
+        {"08", "00", "00"},
+        {"２３", "５９", "０９"},
+        {" 7 ",
+         "\xA1\xA1"
+         "5",
+         "0059"},
+    }};
+    for (const auto& time : times) {
+        SCOPED_TRACE(std::string(time[0]) + "|" + time[1] + "|" + time[2]);
+        setText(Control::编辑框_时, time[0]);
+        setText(Control::编辑框_分, time[1]);
+        setText(Control::编辑框_秒, time[2]);
+        fake.clearCalls();
+        click();
+        EXPECT_EQ(fake.callsNamed("MessageBoxA"), Calls{ArmedBox});
+        EXPECT_TRUE(armed());
+        click();
+    }
 }
 
 TEST_F(TaskWindow, ArmingConfirmsFirstThenStartsTheTimerAndChangesTheCaption) {
@@ -387,10 +506,18 @@ TEST_F(TaskWindow, TheFieldsAreReadAtEachTick) {
         bool fires;
     };
     const Case cases[] = {
-        {"08", "00", "00", {2015, 1, 1, 8, 0, 0}, true}, {"２３", "5", "9", {2015, 1, 1, 23, 5, 9}, true},
-        {"7", "15", "", {2015, 1, 1, 7, 15, 0}, true},   {" ", "0", "0", {2015, 1, 1, 0, 0, 0}, true},
-        {"7", "15", "1", {2015, 1, 1, 7, 15, 0}, false}, {"24", "0", "0", {2015, 1, 1, 0, 0, 0}, false},
-        {"7", "75", "0", {2015, 1, 1, 8, 15, 0}, false}, {"7", "-1", "0", {2015, 1, 1, 6, 59, 0}, false},
+        {"08", "00", "00", {2015, 1, 1, 8, 0, 0}, true},
+        {"２３", "5", "9", {2015, 1, 1, 23, 5, 9}, true},
+        {" 7 ", "15", "０", {2015, 1, 1, 7, 15, 0}, true},
+        {"7", "15", "1", {2015, 1, 1, 7, 15, 0}, false},
+        // Emptied or typed over while armed, a field names no time: nothing fires.
+        {"7", "15", "", {2015, 1, 1, 7, 15, 0}, false},
+        {" ", "0", "0", {2015, 1, 1, 0, 0, 0}, false},
+        {"7a", "15", "0", {2015, 1, 1, 7, 15, 0}, false},
+        {"4294967303", "15", "0", {2015, 1, 1, 7, 15, 0}, false},  // 7 once wrapped to 32 bits
+        {"24", "0", "0", {2015, 1, 1, 0, 0, 0}, false},
+        {"7", "75", "0", {2015, 1, 1, 8, 15, 0}, false},
+        {"7", "-1", "0", {2015, 1, 1, 6, 59, 0}, false},
     };
     for (const Case& c : cases) {
         for (Control field : {Control::编辑框_时, Control::编辑框_分, Control::编辑框_秒}) {
@@ -495,6 +622,87 @@ TEST_F(TaskWindow, ANewRadioButtonNewFieldsOrArmingAgainAreAnnouncedAgain) {
     EXPECT_EQ(announcer.texts.size(), 4U);
 }
 
+TEST_F(TaskWindow, WhileAFieldNamesNoTimeTheArmedTaskNeitherAnnouncesNorFires) {
+    setTime(22, 29, 0);
+    arm();
+    // Each of these once counted as the 0 the field held before.
+    for (const char* typed : {"", " ", "0x", "-0"}) {
+        SCOPED_TRACE(typed);
+        setText(Control::编辑框_秒, typed);
+        for (int second = 0; second <= 59; ++second) {
+            setTime(22, 29, second);
+            tick();
+        }
+        setTime(22, 30, 0);
+        tick();
+        EXPECT_TRUE(announcer.texts.empty());
+        EXPECT_EQ(fake.pendingThreads(), 0U);
+    }
+    // Valid again just after the target second: it is not made up for.
+    setText(Control::编辑框_秒, "00");
+    setTime(22, 30, 1);
+    tick();
+    EXPECT_EQ(fake.pendingThreads(), 0U);
+    // The next day's occurrence is announced and fires.
+    setTime(22, 29, 30);
+    tick();
+    EXPECT_EQ(announcer.texts, Calls{"将于 22:30:00 关机。如需取消，请打开主界面点“取消任务”。"});
+    setTime(22, 30, 0);
+    tick();
+    EXPECT_EQ(fake.pendingThreads(), 1U);
+}
+
+// An announcement holds for one occurrence of one time and action: the task withdraws
+// it when that occurrence fires or goes by, when it is disarmed, or when the fields name
+// another time (or none). Another action within the minute is announced in its place.
+TEST_F(TaskWindow, AnAnnouncementIsWithdrawnOnceItNoLongerHolds) {
+    struct Case {
+        const char* what;
+        std::function<void()> event;
+        int withdrawals;
+        std::size_t announcements;
+    };
+    const Case cases[] = {
+        {"a tick within the minute", [&] { setTime(22, 29, 31); }, 0, 1},
+        {"the firing", [&] { setTime(22, 30, 0); }, 1, 1},
+        {"slept over the target", [&] { setTime(23, 10, 0); }, 1, 1},
+        {"ticks stopped across the target",
+         [&] {
+             setTime(22, 29, 59);
+             tick();
+             setTime(22, 30, 6);
+         },
+         1, 1},
+        {"another time, not within the minute", [&] { setText(Control::编辑框_分, "31"); }, 1, 1},
+        {"a field emptied", [&] { setText(Control::编辑框_时, ""); }, 1, 1},
+        {"another action", [&] { checkOnly(Control::单选框4); }, 0, 2},
+        {"disarmed", [&] { click(); }, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setText(Control::编辑框_时, "22");
+        setText(Control::编辑框_分, "30");
+        setText(Control::编辑框_秒, "00");
+        checkOnly(Control::单选框1);
+        arm();
+        announcer = RecordingAnnouncer{};
+        setTime(22, 29, 30);
+        tick();
+        ASSERT_EQ(announcer.texts.size(), 1U);
+        ASSERT_EQ(announcer.withdrawals, 0);
+        c.event();
+        if (armed()) {
+            tick();
+        }
+        EXPECT_EQ(announcer.withdrawals, c.withdrawals);
+        EXPECT_EQ(announcer.texts.size(), c.announcements);
+        fake.runPendingThreads();
+        if (armed()) {
+            click();
+        }
+    }
+}
+
 TEST_F(TaskWindow, AWorkerThatCannotStartIsNotReportedAndTheTaskStaysArmed) {
     arm();
     setTime(22, 30, 0);
@@ -527,6 +735,7 @@ Outcome outcomes(const std::vector<int>& ticks, std::optional<int> target) {
         switch (decideTaskTick(task, ticks[i], target, 0)) {
         case TaskTick::Fire: outcome.fired.push_back(i); break;
         case TaskTick::Announce: outcome.announced.push_back(i); break;
+        case TaskTick::Withdraw:
         case TaskTick::Wait: break;
         }
     }
@@ -561,8 +770,30 @@ TEST(TaskTickMemory, FiresOnceForEachPassingOfTheTargetAndAnnouncesItOnceWithinT
         {"the sixtieth second skipped", {Target - 61, Target - 59, Target - 58}, Target, {}, {1}},
         {"armed within the minute", {Target - 30, Target - 29}, Target, {}, {0}},
         {"again after firing", {Target - 60, Target, Target - 60, Target}, Target, {1, 3}, {0, 2}},
-        {"clock set back after announcing", {Target - 60, Target - 120, Target - 60, Target}, Target, {3}, {0}},
+        // Set back beyond the minute, the clock comes to the target a minute before again.
+        {"clock set back after announcing", {Target - 60, Target - 120, Target - 60, Target}, Target, {3}, {0, 2}},
         {"midnight, from the day before", {LastSecond - 60, LastSecond - 59, 0}, 0, {2}, {1}},
+        // Announced, then missed: the next day's occurrence is announced all the same.
+        {"announced, slept over the target",
+         {Target - 60, Target + 3600, Target - 61, Target - 60, Target},
+         Target,
+         {4},
+         {0, 3}},
+        {"announced, the ticks stopped across the target",
+         {Target - 60, Target - 2, Target + 4, Target - 30, Target},
+         Target,
+         {4},
+         {0, 3}},
+        {"announced, the clock set past the target",
+         {Target - 30, Target + 600, Target - 60, Target - 1, Target + 1},
+         Target,
+         {4},
+         {0, 2}},
+        {"announced before midnight, slept until the morning",
+         {LastSecond - 30, 7 * 3600, LastSecond - 60, LastSecond - 59, 0},
+         0,
+         {4},
+         {0, 3}},
     };
     for (const Case& c : cases) {
         const Outcome outcome = outcomes(c.ticks, c.target);
@@ -573,7 +804,10 @@ TEST(TaskTickMemory, FiresOnceForEachPassingOfTheTargetAndAnnouncesItOnceWithinT
     EXPECT_TRUE(none.fired.empty() && none.announced.empty()) << "no time of day";
 }
 
-TEST(TaskTickMemory, ANewTargetOrActionIsAnnouncedAgain) {
+// An announcement holds for one occurrence of one target and action: a new target or
+// action is announced again, and one that goes without a firing or a new announcement
+// is withdrawn.
+TEST(TaskTickMemory, AnAnnouncementHoldsForOneOccurrenceOfOneTargetAndAction) {
     constexpr std::optional<int> None;
     const struct {
         int now;
@@ -586,10 +820,22 @@ TEST(TaskTickMemory, ANewTargetOrActionIsAnnouncedAgain) {
         {Target - 58, Target, 1, TaskTick::Announce},       // another radio button
         {Target - 57, Target - 10, 1, TaskTick::Announce},  // other fields
         {Target - 56, Target - 10, 1, TaskTick::Wait},
-        {Target - 55, None, 1, TaskTick::Wait},  // fields naming no time of day
+        {Target - 55, None, 1, TaskTick::Withdraw},  // fields naming no time of day
+        {Target - 54, None, 1, TaskTick::Wait},
         {Target - 54, Target - 10, 1, TaskTick::Announce},
         {Target - 53, Target - 53, 1, TaskTick::Fire},  // a target now due fires, unannounced
         {Target - 52, Target - 53, 1, TaskTick::Wait},
+        {Target - 51, Target, 1, TaskTick::Announce},
+        {Target - 50, Target + 3600, 1, TaskTick::Withdraw},  // an hour later
+        {Target - 49, Target, 1, TaskTick::Announce},
+        {Target + 3600, Target, 1, TaskTick::Withdraw},  // the computer slept over the target
+        {Target + 3601, Target, 1, TaskTick::Wait},
+        {Target - 60, Target, 1, TaskTick::Announce},  // the next day
+        {Target - 2, Target, 1, TaskTick::Wait},
+        {Target + 4, Target, 1, TaskTick::Withdraw},  // the ticks stopped across the target
+        {Target - 30, Target, 1, TaskTick::Announce},
+        {Target, Target, 1, TaskTick::Fire},
+        {Target + 1, Target, 1, TaskTick::Wait},
     };
     TaskTickMemory task;
     for (const auto& t : ticks) {
@@ -618,25 +864,43 @@ private:
 // of the clock, one around 22:30:00 and one across midnight; between the stretches no
 // target is due, and the clock skips ahead to the next one at a random point of its
 // first second, so every day meets the targets with a new phase of the ticks. Each
-// stretch begins more than 62 s before the targets in it, so every firing is announced.
+// stretch begins more than 62 s before the targets in it, so every occurrence is
+// announced. On some days a stretch ends after the announcements and before its targets
+// (the computer sleeps over them): those occurrences go unfired, and the next day's are
+// announced and fire as any other.
 TEST(TaskTickMemory, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayInItsSecondAnnouncedAMinuteBefore) {
     constexpr std::int64_t Days = 10000;
     constexpr std::int64_t MsPerSecond = 1000;
     constexpr std::int64_t Margin = 70;
     constexpr std::int64_t AnnouncedFromMs = 58 * MsPerSecond;  // time left at the announcement
     constexpr std::int64_t AnnouncedToMs = 60 * MsPerSecond;
+    // A stretch cut short ends this many seconds before its first target, or up to 40 s less.
+    constexpr std::int64_t SleepsFrom = 50;
+    constexpr std::int64_t SleepsWithin = 40;
+    constexpr std::int64_t SleepEvery = 7;  // days
     struct Stretch {
         std::int64_t from;  // seconds from the start of a day
+        std::int64_t firstTarget;
         std::int64_t to;
+        std::int64_t sleepsOnDay;   // of each SleepEvery
+        std::array<bool, 4> holds;  // which targets lie in it
     };
-    const std::array<Stretch, 2> stretches{
-        {{Target - Margin, Target + Margin}, {LastSecond - Margin, SecondsPerDay + Margin}}};
+    const std::array<Stretch, 2> stretches{{
+        {Target - Margin, Target, Target + Margin, 2, {true, true, false, false}},
+        {LastSecond - Margin, LastSecond, SecondsPerDay + Margin, 5, {false, false, true, true}},
+    }};
     const std::array<int, 4> targets{Target, Target + 1, LastSecond, 0};
     std::array<TaskTickMemory, targets.size()> tasks{};
     std::array<std::int64_t, targets.size()> fired{};
+    std::array<std::int64_t, targets.size()> missed{};
     std::array<std::int64_t, targets.size()> wrong{};
-    // Announcements since the last firing, and those made out of their time.
-    std::array<std::int64_t, targets.size()> announced{};
+    std::array<std::int64_t, targets.size()> withdrawn{};
+    // The occurrence (seconds from the start of the first day) the last announcement named
+    // and how often it was announced; announcements made out of their time, repeated, or
+    // missing at a firing.
+    std::array<std::int64_t, targets.size()> announcedOccurrence{};
+    std::array<std::int64_t, targets.size()> timesAnnounced{};
+    std::array<std::int64_t, targets.size()> announcements{};
     std::array<std::int64_t, targets.size()> wrongAnnouncements{};
     std::int64_t secondsWithoutTick = 0;
     std::int64_t secondsWithTwoTicks = 0;
@@ -646,7 +910,12 @@ TEST(TaskTickMemory, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayIn
     for (std::int64_t day = 0; day < Days; ++day) {
         for (const Stretch& stretch : stretches) {
             const std::int64_t dayStart = day * SecondsPerDay;
-            const std::int64_t endMs = (dayStart + stretch.to) * MsPerSecond;
+            const bool sleeps = day % SleepEvery == stretch.sleepsOnDay;
+            const std::int64_t to = sleeps ? stretch.firstTarget - SleepsFrom + timer.next(SleepsWithin) : stretch.to;
+            const std::int64_t endMs = (dayStart + to) * MsPerSecond;
+            for (std::size_t i = 0; i < targets.size(); ++i) {
+                missed[i] += sleeps && stretch.holds[i] ? 1 : 0;
+            }
             std::int64_t ms = (dayStart + stretch.from) * MsPerSecond + timer.next(MsPerSecond);
             for (bool first = true; ms < endMs; ms += timer.nextInterval(), first = false) {
                 const std::int64_t second = ms / MsPerSecond;  // the local clock, to the whole second
@@ -663,14 +932,18 @@ TEST(TaskTickMemory, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayIn
                     const bool fires = tick == TaskTick::Fire;
                     fired[i] += fires ? 1 : 0;
                     wrong[i] += fires == due ? 0 : 1;
+                    withdrawn[i] += tick == TaskTick::Withdraw ? 1 : 0;
                     if (fires) {
-                        wrongAnnouncements[i] += announced[i] == 1 ? 0 : 1;
-                        announced[i] = 0;
+                        const bool announcedOnce = announcedOccurrence[i] == occurrence && timesAnnounced[i] == 1;
+                        wrongAnnouncements[i] += announcedOnce ? 0 : 1;
                     } else if (tick == TaskTick::Announce) {
                         const std::int64_t next = second + (targets[i] - now + SecondsPerDay) % SecondsPerDay;
                         const std::int64_t leftMs = next * MsPerSecond - ms;
                         wrongAnnouncements[i] += leftMs >= AnnouncedFromMs && leftMs <= AnnouncedToMs ? 0 : 1;
-                        ++announced[i];
+                        timesAnnounced[i] = next == announcedOccurrence[i] ? timesAnnounced[i] + 1 : 1;
+                        wrongAnnouncements[i] += timesAnnounced[i] == 1 ? 0 : 1;
+                        announcedOccurrence[i] = next;
+                        ++announcements[i];
                     }
                 }
                 previousSecond = second;
@@ -681,10 +954,13 @@ TEST(TaskTickMemory, OverTenThousandDaysOfJitteredTicksEachTargetFiresOnceADayIn
     EXPECT_GT(secondsWithoutTick, Days / 10);
     EXPECT_GT(secondsWithTwoTicks, Days / 10);
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        EXPECT_EQ(fired[i], Days) << "target " << targets[i];
-        EXPECT_EQ(wrong[i], 0) << "ticks that fired wrongly or not when due, target " << targets[i];
-        EXPECT_EQ(wrongAnnouncements[i], 0)
-            << "firings not announced once, or announced out of time, target " << targets[i];
+        SCOPED_TRACE("target " + std::to_string(targets[i]));
+        EXPECT_GT(missed[i], Days / 10);
+        EXPECT_EQ(fired[i], Days - missed[i]);
+        EXPECT_EQ(wrong[i], 0) << "ticks that fired wrongly or not when due";
+        EXPECT_EQ(announcements[i], Days) << "occurrences fired or missed, each announced once";
+        EXPECT_EQ(wrongAnnouncements[i], 0) << "firings not announced once, or announcements out of time";
+        EXPECT_EQ(withdrawn[i], missed[i]) << "each missed occurrence's announcement withdrawn once";
     }
 }
 

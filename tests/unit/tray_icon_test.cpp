@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -724,6 +725,91 @@ TEST(TrayPictureFails, TheIconIsTriedAgainAndBalloonsWaitForIt) {
                                             balloon(app.main.window, "waiting")}));
         EXPECT_TRUE(app.tray.inPlace);
         EXPECT_EQ(fake.liveIcons(), iconsAtStart);
+    }
+}
+
+// The task's announcement waits for the icon only while it holds: its occurrence fired
+// or went by, the task disarmed or given another time, it is dropped; the taken-hotkey
+// balloon waits on. Another action is announced in its place.
+TEST(RefusingShellTask, AWaitingAnnouncementIsDroppedOnceItNoLongerHolds) {
+    const std::string shutDown = "将于 22:30:00 关机。如需取消，请打开主界面点“取消任务”。";
+    const std::string restart = "将于 22:30:00 重启。如需取消，请打开主界面点“取消任务”。";
+    const auto at = [](FakePlatform& fake, int hour, int minute, int second) {
+        fake.now.hour = hour;
+        fake.now.minute = minute;
+        fake.now.second = second;
+    };
+    const auto taskTick = [](App& app) { app.onTimer(controlId(Control::任务时钟), TimerId); };
+    const auto click = [](App& app) { app.onCommand(controlId(Control::按钮1), win::BnClicked); };
+    struct Case {
+        const char* what;
+        std::function<void(FakePlatform&, App&)> event;
+        std::vector<std::string> announcements;  // shown once the icon is in place
+    };
+    const Case cases[] = {
+        {"still ahead",
+         [&](FakePlatform& fake, App& app) {
+             at(fake, 22, 29, 40);
+             taskTick(app);
+         },
+         {shutDown}},
+        {"fired",
+         [&](FakePlatform& fake, App& app) {
+             at(fake, 22, 30, 0);
+             taskTick(app);
+         },
+         {}},
+        {"slept over",
+         [&](FakePlatform& fake, App& app) {
+             at(fake, 23, 10, 0);
+             taskTick(app);
+         },
+         {}},
+        {"disarmed", [&](FakePlatform&, App& app) { click(app); }, {}},
+        {"another time",
+         [&](FakePlatform& fake, App& app) {
+             fake.window(app.main[Control::编辑框_分]).text = "45";
+             taskTick(app);
+         },
+         {}},
+        {"a field typed over",
+         [&](FakePlatform& fake, App& app) {
+             fake.window(app.main[Control::编辑框_时]).text = "2";
+             taskTick(app);
+         },
+         {}},
+        {"another action",
+         [&](FakePlatform& fake, App& app) {
+             fake.window(app.main[Control::单选框1]).checked = false;
+             fake.window(app.main[Control::单选框2]).checked = true;
+             taskTick(app);
+         },
+         {restart}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePlatform fake;
+        fake.takenHotkeys.insert({win::ModAlt, VirtualKeyZ});
+        fake.refusedNotifyMessages = {win::NimAdd, win::NimModify};
+        App app{fake};
+        buildMainWindow(app);
+        at(fake, 22, 29, 0);
+        click(app);
+        ASSERT_TRUE(fake.timerRunning(app.main[Control::任务时钟]));
+        at(fake, 22, 29, 30);
+        taskTick(app);
+        c.event(fake, app);
+
+        fake.refusedNotifyMessages.clear();
+        fake.clearCalls();
+        app.onTimer(controlId(Control::时钟1), TimerId);
+        std::vector<std::string> expected{shown(app.tray.held.get(), app.main.window, "NIM_ADD", StartTip),
+                                          balloon(app.main.window, HideHotkeyTaken)};
+        for (const std::string& text : c.announcements) {
+            expected.push_back(balloon(app.main.window, text));
+        }
+        EXPECT_EQ(fake.callsNamed("Shell_NotifyIconA"), expected);
+        fake.runPendingThreads();
     }
 }
 

@@ -68,9 +68,6 @@ constexpr Place kTaskGroup{5, 109};
 constexpr Place kClockLabel{49, 4};
 constexpr Place kPicture{8, 40};
 constexpr Place kTitleBox{48, 40};
-constexpr Place kHourField{8, 17};
-constexpr Place kMinuteField{72, 17};
-constexpr Place kSecondField{135, 17};
 constexpr Place kTaskButton{208, 11};
 
 // Where the two helper windows are put: clear of the main window (centred on the
@@ -216,9 +213,13 @@ private:
     bool armTask(HWND taskGroup) {
         SYSTEMTIME now{};
         GetLocalTime(&now);
-        setText(childAt(taskGroup, kHourField.left, kHourField.top), std::to_string((now.wHour + 12) % 24));
-        setText(childAt(taskGroup, kMinuteField.left, kMinuteField.top), "30");
-        setText(childAt(taskGroup, kSecondField.left, kSecondField.top), "0");
+        const std::vector<HWND> row = timeRow(taskGroup);
+        if (row.size() != 9)
+            return fail("no row of time fields in the task group");
+        // The fields are the first of each field, spinner and unit label.
+        setText(row[0], std::to_string((now.wHour + 12) % 24));
+        setText(row[3], "30");
+        setText(row[6], "0");
         PostMessageA(taskButton_, BM_CLICK, 0, 0);
         HWND box = waitForMessageBox(kArmedTitle, tavik_.pid(), kStepTimeoutMs);
         if (box == nullptr)
