@@ -118,33 +118,17 @@ PowerAction actionOf(Option option) {
     }
 }
 
-struct ModifierName {
-    const char* name;
-    std::uint32_t flag;
-};
-// In the order names show them.
-constexpr ModifierName Modifiers[] = {
-    {"Ctrl", win::ModControl},
-    {"Alt", win::ModAlt},
-    {"Shift", win::ModShift},
-    {"Win", win::ModWin},
-};
-
 constexpr std::uint32_t FunctionKeysMax = win::VkF24 - win::VkF1 + 1;
 constexpr std::uint32_t Ten = 10;
 
 std::uint32_t modifierNamed(const char16_t* begin, const char16_t* end) {
-    for (const ModifierName& modifier : Modifiers) {
+    for (const ModifierName& modifier : ModifierNames) {
         if (spells(begin, end, modifier.name)) {
             return modifier.flag;
         }
     }
     return 0;
 }
-
-bool isLetterKey(std::uint32_t key) { return key >= win::VkA && key <= win::VkZ; }
-bool isDigitKey(std::uint32_t key) { return key >= win::Vk0 && key <= win::Vk9; }
-bool isFunctionKey(std::uint32_t key) { return key >= win::VkF1 && key <= win::VkF24; }
 
 // A letter, a digit, or F1-F24 written without a leading zero; 0 for anything else.
 std::uint32_t keyNamed(const char16_t* begin, const char16_t* end) {
@@ -555,31 +539,6 @@ bool parseKeyChord(const char16_t* text, KeyChord& chord) {
     }
     chord = KeyChord{modifiers, key};
     return true;
-}
-
-KeyChordName keyChordName(const KeyChord& chord) {
-    KeyChordName name;
-    const std::uint32_t key = chord.key;
-    if (!isLetterKey(key) && !isDigitKey(key) && !isFunctionKey(key)) {
-        return name;
-    }
-    char* at = name.bytes.data();
-    for (const ModifierName& modifier : Modifiers) {
-        if ((chord.modifiers & modifier.flag) != 0) {
-            const std::size_t length = std::strlen(modifier.name);
-            std::memcpy(at, modifier.name, length);
-            at += length;
-            *at++ = '+';
-        }
-    }
-    if (isFunctionKey(key)) {
-        *at++ = 'F';
-        at = putSmallNumber(at, key - win::VkF1 + 1, false);
-    } else {
-        *at++ = static_cast<char>(key);
-    }
-    *at = '\0';
-    return name;
 }
 
 void PrintedCommandLine::add(char lead, const char* ascii) {

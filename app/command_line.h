@@ -1,7 +1,8 @@
 #pragma once
 // The command line that scripts, shortcuts and a second copy hand to the program: its
-// parser, the printer of its canonical form, the names of hotkeys, its texts, and the
-// block a second copy sends the running copy (WM_COPYDATA) with the reply codes.
+// parser (hotkeys by the names of hide/key_chord.h), the printer of its canonical form,
+// its texts, and the block a second copy sends the running copy (WM_COPYDATA) with the
+// reply codes.
 // Pure: nothing here calls the platform.
 //
 //   /at H:MM[:SS] ACTION   the daily task at that time       ACTION: /shutdown /restart
@@ -20,25 +21,9 @@
 #include <optional>
 
 #include "common/text.h"
+#include "hide/key_chord.h"
 #include "platform/win_constants.h"
 #include "power/power_action.h"
-
-// A hotkey: MOD_ flags (win::ModControl, ModAlt, ModShift, ModWin) and a virtual key
-// (a letter, a digit or F1-F24). Key 0 is no hotkey at all ("none").
-struct KeyChord {
-    std::uint32_t modifiers = 0;
-    std::uint32_t key = 0;
-    bool none() const { return key == 0; }
-};
-constexpr bool operator==(const KeyChord& a, const KeyChord& b) { return a.modifiers == b.modifiers && a.key == b.key; }
-constexpr bool operator!=(const KeyChord& a, const KeyChord& b) { return !(a == b); }
-
-// A letter's virtual key is its capital's ASCII code.
-constexpr std::uint32_t letterKey(char capital) { return win::VkA + static_cast<std::uint32_t>(capital - 'A'); }
-
-inline constexpr KeyChord NoHotkey{};
-inline constexpr KeyChord DefaultHideChord{win::ModAlt, letterKey('Z')};
-inline constexpr KeyChord DefaultShowChord{win::ModAlt, letterKey('X')};
 
 enum class TaskOrder : std::uint8_t { None, At, In, Cancel };
 enum class WindowOrder : std::uint8_t { None, Hide, Show };
@@ -109,17 +94,6 @@ bool parseMinutes(const char16_t* text, std::int32_t& minutes);
 // F1-F24, case-insensitive; a key alone only F1-F11 and F13-F24 (F12 alone is kept for
 // debuggers); or "none", which gives NoHotkey. False for anything else.
 bool parseKeyChord(const char16_t* text, KeyChord& chord);
-
-// A hotkey's name as menus and balloons show it: modifiers in the order Ctrl, Alt, Shift,
-// Win, then the key, joined by '+' ("Ctrl+Alt+Z", "F9"). ASCII, so the same bytes in
-// code page 936. Empty for NoHotkey and for a key the parser would not give.
-inline constexpr std::size_t KeyChordNameCapacity = sizeof "Ctrl+Alt+Shift+Win+F24";
-struct KeyChordName {
-    std::array<char, KeyChordNameCapacity> bytes{};
-    const char* get() const { return bytes.data(); }
-    bool empty() const { return bytes[0] == '\0'; }
-};
-KeyChordName keyChordName(const KeyChord& chord);
 
 // A parsed line printed back as arguments in its canonical form (lowercase options in a
 // fixed order, the time as H:MM:SS, hotkeys by keyChordName or "none"), which parses to

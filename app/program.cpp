@@ -12,9 +12,11 @@ namespace {
 constexpr const char* AlreadyRunningText = "已运行，请勿重复运行。";
 constexpr const char* CannotCreateWindowText = "无法创建主窗口。";
 constexpr const char* StartTip = "nolva助手";
-constexpr const char* HideHotkeyTakenText = "热键 Alt+Z 已被其他程序占用，请用按钮或托盘菜单隐藏窗口。";
-constexpr const char* ShowHotkeyTakenText = "热键 Alt+X 已被其他程序占用，请用按钮或托盘菜单显示窗口。";
-constexpr const char* BothHotkeysTakenText = "热键 Alt+Z 和 Alt+X 已被其他程序占用，请用按钮或托盘菜单隐藏和显示窗口。";
+// "热键 ", the keys, the middle, what the button and menu are to be used for, "窗口。".
+constexpr const char* TakenStart = "热键 ";
+constexpr const char* TakenJoin = " 和 ";
+constexpr const char* TakenMiddle = " 已被其他程序占用，请用按钮或托盘菜单";
+constexpr const char* TakenEnd = "窗口。";
 constexpr unsigned char MarkerContents = 0x00;
 constexpr std::uint32_t MarkerAttributes = win::FileAttributeHidden | win::FileAttributeArchive;
 constexpr int FatalExitCode = -1;
@@ -201,7 +203,7 @@ void App::onCreated() {
     showLocalTime(platform, main[Control::标签1]);
     addTrayIconAtStart(*this);
     runInstanceGuard(*this);
-    hider->registerHotkeys(main.window, main[Control::标签1]);
+    hider->registerHotkeys(main.window, main[Control::标签1], startHideChord, startShowChord);
     announceTakenHotkeys(*this);
 }
 
@@ -209,14 +211,31 @@ void App::announce(const char* text) { showBalloon(platform, tray, main.window, 
 
 void App::withdrawAnnouncement() { dropWaitingBalloon(tray, BalloonKind::TaskAnnouncement); }
 
-void announceTakenHotkeys(App& app) {
-    const bool hideTaken = app.hider->hideHotkeyId() == 0;
-    const bool showTaken = app.hider->showHotkeyId() == 0;
-    if (!hideTaken && !showTaken) {
-        return;
+namespace {
+
+// The taken-hotkey balloon's text; null for a hotkey that is not taken, absent when
+// neither is.
+Text takenHotkeysText(const KeyChord* hide, const KeyChord* show) {
+    if (hide == nullptr && show == nullptr) {
+        return Text();
     }
-    const char* text = !showTaken ? HideHotkeyTakenText : !hideTaken ? ShowHotkeyTakenText : BothHotkeysTakenText;
-    showBalloon(app.platform, app.tray, app.main.window, BalloonKind::TakenHotkey, text);
+    const KeyChordName first = keyChordName(hide != nullptr ? *hide : *show);
+    const KeyChordName second = keyChordName(hide != nullptr && show != nullptr ? *show : NoHotkey);
+    const char* use = show == nullptr ? "隐藏" : hide == nullptr ? "显示" : "隐藏和显示";
+    return concatTexts(
+        {TakenStart, first.get(), second.empty() ? nullptr : TakenJoin, second.get(), TakenMiddle, use, TakenEnd});
+}
+
+}  // namespace
+
+void announceTakenHotkeys(App& app) {
+    const WindowHider& hider = *app.hider;
+    const KeyChord* hide = !hider.hideChord().none() && hider.hideHotkeyId() == 0 ? &hider.hideChord() : nullptr;
+    const KeyChord* show = !hider.showChord().none() && hider.showHotkeyId() == 0 ? &hider.showChord() : nullptr;
+    const Text text = takenHotkeysText(hide, show);
+    if (!text.absent()) {
+        showBalloon(app.platform, app.tray, app.main.window, BalloonKind::TakenHotkey, text.get());
+    }
 }
 
 void runInstanceGuard(App& app) {

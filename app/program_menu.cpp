@@ -12,6 +12,18 @@ bool isSeparator(const MenuItem& item) { return compareTexts(item.caption, MenuS
 
 std::uint32_t commandId(std::size_t position) { return MenuCommandBase + static_cast<std::uint32_t>(position); }
 
+// The caption with the item's hotkey, if it names one; absent when the list's caption
+// stands as it is.
+Text captionWithHotkey(const MenuItem& item, const MenuHotkeyNames& hotkeys) {
+    const char* name = item.command == MenuCommand::HideWindow   ? hotkeys.hide
+                       : item.command == MenuCommand::ShowWindow ? hotkeys.show
+                                                                 : nullptr;
+    if (name == nullptr || *name == '\0') {
+        return Text();
+    }
+    return concatTexts({item.caption, "(", name, ")"});
+}
+
 }  // namespace
 
 bool MenuList::hasSubItems(std::size_t position) const {
@@ -26,7 +38,7 @@ std::size_t MenuList::nextSibling(std::size_t position) const {
     return next;
 }
 
-MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent) {
+MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent, const MenuHotkeyNames& hotkeys) {
     const MenuHandle popUp = platform.createPopupMenu();
     if (popUp == MenuHandle::none) {
         return MenuHandle::none;
@@ -42,7 +54,7 @@ MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent)
         if (isSeparator(item)) {
             platform.appendMenu(popUp, win::MfSeparator, commandId(position), nullptr);
         } else if (list.hasSubItems(position)) {
-            const MenuHandle subMenu = buildPopUpMenu(platform, list, position);
+            const MenuHandle subMenu = buildPopUpMenu(platform, list, position, hotkeys);
             if (subMenu == MenuHandle::none) {
                 platform.destroyMenu(popUp);
                 return MenuHandle::none;
@@ -50,7 +62,9 @@ MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent)
             platform.appendMenu(popUp, win::MfPopup | grayed, static_cast<std::uintptr_t>(subMenu), item.caption);
         } else {
             const std::uint32_t checked = (item.flags & menuflag::Ticked) != 0 ? win::MfChecked : 0;
-            platform.appendMenu(popUp, win::MfString | checked | grayed, commandId(position), item.caption);
+            const Text made = captionWithHotkey(item, hotkeys);
+            platform.appendMenu(popUp, win::MfString | checked | grayed, commandId(position),
+                                made.absent() ? item.caption : made.get());
         }
     }
     return popUp;
@@ -73,14 +87,14 @@ MenuHandle buildMenuBar(Platform& platform) {
     return bar;
 }
 
-void popUpMenu(Platform& platform, Hwnd window, int menuPosition) {
+void popUpMenu(Platform& platform, Hwnd window, int menuPosition, const MenuHotkeyNames& hotkeys) {
     const MenuList list{MenuItems.data(), MenuItems.size()};
     if (menuPosition < 0 || static_cast<std::size_t>(menuPosition) >= list.count ||
         !list.hasSubItems(static_cast<std::size_t>(menuPosition))) {
         return;
     }
     // Built afresh for this pop-up and destroyed once it has closed.
-    const OwnedMenu popUp(platform, buildPopUpMenu(platform, list, static_cast<std::size_t>(menuPosition)));
+    const OwnedMenu popUp(platform, buildPopUpMenu(platform, list, static_cast<std::size_t>(menuPosition), hotkeys));
     if (!popUp.held()) {
         return;
     }

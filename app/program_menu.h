@@ -47,8 +47,8 @@ inline constexpr std::array<MenuItem, MenuItemCount> MenuItems{{
     {"&F.程序", 0, menuflag::Hidden, MenuCommand::None},
     {"M.主界面", 1, 0, MenuCommand::ShowMainWindow},
     {MenuSeparator, 1, menuflag::Hidden | menuflag::Disabled, MenuCommand::None},
-    {"H.隐藏(Alt+Z)", 1, 0, MenuCommand::HideWindow},
-    {"D.显示(Alt+X)", 1, 0, MenuCommand::ShowWindow},
+    {"H.隐藏", 1, 0, MenuCommand::HideWindow},
+    {"D.显示", 1, 0, MenuCommand::ShowWindow},
     {MenuSeparator, 1, 0, MenuCommand::None},
     {"S.快速关机", 1, 0, MenuCommand::QuickShutdown},
     {"R.快速重启", 1, 0, MenuCommand::QuickRestart},
@@ -59,6 +59,14 @@ inline constexpr std::array<MenuItem, MenuItemCount> MenuItems{{
     {"S.退出", 1, 0, MenuCommand::Exit},
     {"C.取消", 1, 0, MenuCommand::Cancel},
 }};
+
+// The names of the hotkeys in force, given when a menu is built: the items that hide and
+// show a window add theirs to their caption in brackets ("H.隐藏(Alt+Z)"); an empty name
+// adds nothing ("H.隐藏").
+struct MenuHotkeyNames {
+    const char* hide = "";
+    const char* show = "";
+};
 
 // A menu list: items with their levels, a command identifier per position.
 struct MenuList {
@@ -73,10 +81,11 @@ struct MenuList {
 // out with what is below them, each item gets MenuCommandBase + its position, and
 // items with sub-items become sub-menus built the same way. None when a menu cannot be
 // created.
-MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent);
+MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent, const MenuHotkeyNames& hotkeys = {});
 // The menu bar of the program's menu list: a top item goes on it only when it is not
-// hidden, with its shown sub-items. None when no top item is shown.
+// hidden, with its shown sub-items (naming no hotkeys). None when no top item is shown.
 MenuHandle buildMenuBar(Platform& platform);
 // Pops up the sub-items of the menu list's item at `menuPosition` at the cursor, for
-// `window`; the chosen entry arrives as WM_COMMAND once the pop-up has closed.
-void popUpMenu(Platform& platform, Hwnd window, int menuPosition);
+// `window`, naming the hotkeys in force; the chosen entry arrives as WM_COMMAND once
+// the pop-up has closed.
+void popUpMenu(Platform& platform, Hwnd window, int menuPosition, const MenuHotkeyNames& hotkeys);

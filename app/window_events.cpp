@@ -132,7 +132,12 @@ void App::onTrayEvent(TrayEvent event) {
     switch (event) {
     case TrayEvent::LeftDoubleClick:
     case TrayEvent::BalloonClick: setWindowVisible(platform, main.window, true); break;
-    case TrayEvent::RightButtonUp: popUpMenu(platform, main.window, ProgramMenu); break;
+    case TrayEvent::RightButtonUp: {
+        const KeyChordName hide = keyChordName(hider->hideChord());
+        const KeyChordName show = keyChordName(hider->showChord());
+        popUpMenu(platform, main.window, ProgramMenu, MenuHotkeyNames{hide.get(), show.get()});
+        break;
+    }
     case TrayEvent::LeftButtonUp: break;
     }
 }

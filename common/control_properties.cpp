@@ -43,6 +43,11 @@ bool readChecked(Platform& platform, Hwnd radio) {
     return platform.sendMessage(radio, win::BmGetCheck, 0, 0) == win::BstChecked;
 }
 
+void writeChecked(Platform& platform, Hwnd radio, bool checked) {
+    platform.sendMessage(radio, win::BmSetCheck,
+                         static_cast<std::uintptr_t>(checked ? win::BstChecked : win::BstUnchecked), 0);
+}
+
 void writeMousePointer(Platform& platform, Hwnd control, OwnedCursor& pointer, ByteSet cursorFile, int size) {
     pointer.reset(cursorFile.empty() ? IconHandle::none : cursorFromCurData(platform, cursorFile, size));
     if (platform.isWindow(control)) {

@@ -35,6 +35,8 @@ void writePeriod(Platform& platform, Timer& timer, int period);
 
 // checked (radio buttons): BM_GETCHECK answers BST_CHECKED.
 bool readChecked(Platform& platform, Hwnd radio);
+// BM_SETCHECK, which changes this button alone: the others of its group keep theirs.
+void writeChecked(Platform& platform, Hwnd radio, bool checked);
 
 // mouse pointer: empty bytes remove the control's own pointer (`pointer`), cursor-file
 // bytes give a new one. The previous one is destroyed, and the pointer is set to where

@@ -15,42 +15,16 @@ constexpr const char* CannotBindText = "无法取得 FindWindowA 或 ShowWindow�
 // The first id issued is one above the base.
 constexpr std::uintptr_t FirstHotkeyId = HotkeyIdBase + 1;
 
-struct ModifierFlags {
-    std::int32_t code;
-    std::uint32_t flags;
-};
-
-// The program's modifier codes and the MOD_ flags they stand for.
-constexpr ModifierFlags ModifierTable[] = {
-    {HotkeyModifierCtrl, win::ModControl},
-    {HotkeyModifierShift, win::ModShift},
-    {HotkeyModifierCtrlShift, win::ModControl | win::ModShift},
-    {HotkeyModifierAlt, win::ModAlt},
-    {HotkeyModifierCtrlAlt, win::ModControl | win::ModAlt},
-    {HotkeyModifierShiftAlt, win::ModShift | win::ModAlt},
-};
-
-// Codes outside the table are taken as MOD_ flags already.
-std::uint32_t modifierFlags(std::int32_t code) {
-    for (const ModifierFlags& entry : ModifierTable) {
-        if (entry.code == code) {
-            return entry.flags;
-        }
-    }
-    return static_cast<std::uint32_t>(code);
-}
-
 }  // namespace
 
 int registerHotkey(Platform& platform, HotkeyRegistry& registry, Hwnd owner, Hwnd notifyControl,
-                   std::int32_t modifierCode, std::uint32_t virtualKey) {
-    const std::uint32_t flags = modifierFlags(modifierCode);
+                   const KeyChord& chord) {
     registry.notifyControl = notifyControl;
     ++registry.sequence;
     const int id = HotkeyIdBase + registry.sequence;
     registry.lastId = id;
     // A refused registration keeps its id used up.
-    return platform.registerHotKey(owner, id, flags, virtualKey) ? id : 0;
+    return platform.registerHotKey(owner, id, chord.modifiers, chord.key) ? id : 0;
 }
 
 WindowHider::WindowHider(Platform& platform, const HideControls& controls, FatalError& fatal)
@@ -59,9 +33,48 @@ WindowHider::WindowHider(Platform& platform, const HideControls& controls, Fatal
       fatal_(fatal),
       picker_(platform, controls.picture, controls.imageSizes) {}
 
-void WindowHider::registerHotkeys(Hwnd owner, Hwnd notifyControl) {
-    hideHotkeyId_ = registerHotkey(platform_, hotkeys_, owner, notifyControl, HotkeyModifierAlt, VirtualKeyZ);
-    showHotkeyId_ = registerHotkey(platform_, hotkeys_, owner, notifyControl, HotkeyModifierAlt, VirtualKeyX);
+HotkeyChange WindowHider::registerHotkeys(Hwnd owner, Hwnd notifyControl, const KeyChord& hide, const KeyChord& show) {
+    hotkeyOwner_ = owner;
+    hotkeys_.notifyControl = notifyControl;
+    return setHotkeys(hide, show);
+}
+
+HotkeyChange WindowHider::setHotkeys(std::optional<KeyChord> hide, std::optional<KeyChord> show) {
+    HotkeyChange change;
+    const KeyChord hideAfter = hide.value_or(hideChord_);
+    const KeyChord showAfter = show.value_or(showChord_);
+    if (!hideAfter.none() && hideAfter == showAfter) {
+        change.sameChord = true;
+        return change;
+    }
+    // A key in force asked for again stays as it is.
+    const bool hideChanges = hide.has_value() && (hideAfter != hideChord_ || hideHotkeyId_ == 0);
+    const bool showChanges = show.has_value() && (showAfter != showChord_ || showHotkeyId_ == 0);
+    if (hideChanges) {
+        dropHotkey(hideHotkeyId_);
+    }
+    if (showChanges) {
+        dropHotkey(showHotkeyId_);
+    }
+    const Hwnd notify = hotkeys_.notifyControl;
+    if (hideChanges) {
+        hideChord_ = hideAfter;
+        hideHotkeyId_ = hideAfter.none() ? 0 : registerHotkey(platform_, hotkeys_, hotkeyOwner_, notify, hideAfter);
+        change.hideRefused = !hideAfter.none() && hideHotkeyId_ == 0;
+    }
+    if (showChanges) {
+        showChord_ = showAfter;
+        showHotkeyId_ = showAfter.none() ? 0 : registerHotkey(platform_, hotkeys_, hotkeyOwner_, notify, showAfter);
+        change.showRefused = !showAfter.none() && showHotkeyId_ == 0;
+    }
+    return change;
+}
+
+void WindowHider::dropHotkey(int& id) {
+    if (id != 0) {
+        platform_.unregisterHotKey(hotkeyOwner_, id);
+        id = 0;
+    }
 }
 
 void WindowHider::onHotkey(std::uintptr_t id) {
@@ -71,49 +84,52 @@ void WindowHider::onHotkey(std::uintptr_t id) {
     }
 }
 
+// An id no longer in force (a key changed while its press was on its way) matches neither.
 void WindowHider::onHotkeyFeedback(int id) {
     if (id == hideHotkeyId_) {
-        hideWindowByTitle();
-        setButtonCaption(ShowCaption);
+        hide(titleInBox().get());
     }
     if (id == showHotkeyId_) {
-        showWindowByTitle();
-        setButtonCaption(HideCaption);
+        show(titleInBox().get());
     }
+}
+
+bool WindowHider::hide(const char* title) {
+    const bool found = hideTitled(title);
+    setButtonCaption(ShowCaption);
+    return found;
+}
+
+bool WindowHider::show(const char* title) {
+    const bool found = showTitled(title);
+    setButtonCaption(HideCaption);
+    return found;
 }
 
 void WindowHider::onButtonClicked() {
     const Text caption = readText(platform_, controls_.button);
+    const Text title = titleInBox();
     if (compareTexts(caption.get(), HideCaption) != 0) {
-        showWindowByTitle();
-        setButtonCaption(HideCaption);
+        show(title.get());
         return;
     }
-    if (readText(platform_, controls_.titleBox).absent()) {
+    if (title.absent()) {
         showMessageBox(platform_, NoTitleWarning, nullptr, win::MbIconExclamation);
         return;
     }
-    if (!hideWindowByTitle()) {
-        const Text title = readText(platform_, controls_.titleBox);
+    if (!hideTitled(title.get())) {
         const Text warning = concatTexts({NotFoundBefore, title.get(), NotFoundAfter});
         showMessageBox(platform_, warning.get(), nullptr, win::MbIconExclamation);
         return;
     }
     setButtonCaption(ShowCaption);
-    const Text title = readText(platform_, controls_.titleBox);
     const Text report = concatTexts({HiddenReport, title.get()});
     showMessageBox(platform_, report.get(), nullptr, win::MbOk);
 }
 
-void WindowHider::hideFromMenu() {
-    hideWindowByTitle();
-    setButtonCaption(ShowCaption);
-}
+void WindowHider::hideFromMenu() { hide(titleInBox().get()); }
 
-void WindowHider::showFromMenu() {
-    showWindowByTitle();
-    setButtonCaption(HideCaption);
-}
+void WindowHider::showFromMenu() { show(titleInBox().get()); }
 
 void WindowHider::onPicturePressed() { picker_.onPressed(); }
 
@@ -137,48 +153,68 @@ void WindowHider::showForSessionEnd() { hidden_.showForSessionEnd(platform_); }
 
 void WindowHider::hideAfterCancelledEnd() { hidden_.hideAfterCancelledEnd(platform_); }
 
-bool WindowHider::hideWindowByTitle() { return showWindowNamedInTitleBox(win::SwHide); }
-
-bool WindowHider::showWindowByTitle() { return showWindowNamedInTitleBox(win::SwShowNormal); }
-
-// An empty title names no window: nothing is looked up and no window is touched, since
-// FindWindow with no name would take whatever top-level window comes first.
-bool WindowHider::showWindowNamedInTitleBox(int command) {
-    const Text title = readText(platform_, controls_.titleBox);
-    if (title.absent()) {
-        return false;
-    }
-    if (!platform_.bindByName()) {
-        fatal_.fail(CannotBindText);
-    }
-    const Hwnd window = platform_.boundFindWindow(nullptr, title.get());
+bool WindowHider::hideTitled(const char* title) {
+    const Hwnd window = findTitled(title);
     if (window == Hwnd::none) {
         return false;
     }
     std::uint32_t process = 0;
     const std::uint32_t thread = platform_.getWindowThreadProcessId(window, process);
-    if (command != win::SwHide) {
-        hidden_.requestShow(window);
-    } else {
-        // A window hidden already was not hidden by this run, unless it is listed: then a
-        // show of this run may not have been carried out yet.
-        const bool visible = process != platform_.getCurrentProcessId() && platform_.isWindowVisible(window);
-        if (visible || hidden_.contains(window)) {
-            hidden_.remember(window, thread);
-        }
-    }
-    if (thread == platform_.getCurrentThreadId()) {
-        platform_.boundShowWindow(window, command);
-        return true;
-    }
-    // ShowWindow would wait for that thread, which may not be answering. Posted, the
-    // request takes effect once it answers; a show may still bring the window forward.
-    if (command != win::SwHide) {
-        platform_.allowSetForegroundWindow(process);
-    }
-    platform_.boundShowWindowAsync(window, command);
+    hideWindow(window, thread, process);
     return true;
 }
+
+bool WindowHider::showTitled(const char* title) {
+    const Hwnd window = findTitled(title);
+    if (window == Hwnd::none) {
+        return false;
+    }
+    std::uint32_t process = 0;
+    const std::uint32_t thread = platform_.getWindowThreadProcessId(window, process);
+    showWindow(window, thread, process);
+    return true;
+}
+
+// An empty title names no window: nothing is looked up, since FindWindow with no name
+// would take whatever top-level window comes first.
+Hwnd WindowHider::findTitled(const char* title) {
+    if (title == nullptr || *title == '\0') {
+        return Hwnd::none;
+    }
+    if (!platform_.bindByName()) {
+        fatal_.fail(CannotBindText);
+    }
+    return platform_.boundFindWindow(nullptr, title);
+}
+
+// A window hidden already was not hidden by this run, unless it is listed: then a show of
+// this run may not have been carried out yet. ShowWindow on another thread's window would
+// wait for that thread, which may not be answering: posted, the request takes effect once
+// it answers.
+void WindowHider::hideWindow(Hwnd window, std::uint32_t thread, std::uint32_t process) {
+    const bool visible = process != platform_.getCurrentProcessId() && platform_.isWindowVisible(window);
+    if (visible || hidden_.contains(window)) {
+        hidden_.remember(window, thread);
+    }
+    if (thread == platform_.getCurrentThreadId()) {
+        platform_.boundShowWindow(window, win::SwHide);
+    } else {
+        platform_.boundShowWindowAsync(window, win::SwHide);
+    }
+}
+
+// Posted to another thread as a hide is; that process may then bring its window forward.
+void WindowHider::showWindow(Hwnd window, std::uint32_t thread, std::uint32_t process) {
+    hidden_.requestShow(window);
+    if (thread == platform_.getCurrentThreadId()) {
+        platform_.boundShowWindow(window, win::SwShowNormal);
+    } else {
+        platform_.allowSetForegroundWindow(process);
+        platform_.boundShowWindowAsync(window, win::SwShowNormal);
+    }
+}
+
+Text WindowHider::titleInBox() { return readText(platform_, controls_.titleBox); }
 
 void HiddenWindows::remember(Hwnd window, std::uint32_t thread) {
     for (std::size_t i = 0; i < count_; ++i) {

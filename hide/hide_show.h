@@ -1,13 +1,16 @@
 #pragma once
 // Hiding and showing another program's window by its title: the title box filled by
 // typing or by the target picker, the toggle button, two menu items and the global
-// hotkeys Alt+Z and Alt+X.
+// hotkeys (Alt+Z and Alt+X unless others are asked for).
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "common/fatal_error.h"
+#include "common/text.h"
+#include "hide/key_chord.h"
 #include "hide/picker.h"
 #include "platform/platform.h"
 
@@ -16,15 +19,6 @@ inline constexpr const char* HideCaption = "隐藏窗口";
 inline constexpr const char* ShowCaption = "显示窗口";
 
 inline constexpr int HotkeyIdBase = 33000;
-// The program's modifier codes (registerHotkey translates them into MOD_ flags).
-inline constexpr std::int32_t HotkeyModifierCtrl = 1;
-inline constexpr std::int32_t HotkeyModifierShift = 2;
-inline constexpr std::int32_t HotkeyModifierCtrlShift = 3;
-inline constexpr std::int32_t HotkeyModifierAlt = 4;
-inline constexpr std::int32_t HotkeyModifierCtrlAlt = 5;
-inline constexpr std::int32_t HotkeyModifierShiftAlt = 6;
-inline constexpr std::uint32_t VirtualKeyZ = 0x5A;
-inline constexpr std::uint32_t VirtualKeyX = 0x58;
 
 // Ids issued so far and the control that hotkey notifications go to.
 struct HotkeyRegistry {
@@ -33,11 +27,21 @@ struct HotkeyRegistry {
     Hwnd notifyControl = Hwnd::none;
 };
 
-// Registers a hotkey and returns its id (33001 upward), or 0 when the system refused
-// it; a refused registration still uses up its id. The notification control becomes
-// the one that hotkey notifications go to.
-int registerHotkey(Platform& platform, HotkeyRegistry& registry, Hwnd owner, Hwnd notifyControl,
-                   std::int32_t modifierCode, std::uint32_t virtualKey);
+// Registers `chord` (its MOD_ flags and virtual key as they are) and returns its id
+// (33001 upward), or 0 when the system refused it; a refused registration still uses
+// up its id. The notification control becomes the one that hotkey notifications go to.
+int registerHotkey(Platform& platform, HotkeyRegistry& registry, Hwnd owner, Hwnd notifyControl, const KeyChord& chord);
+
+// What came of asking for hotkeys.
+struct HotkeyChange {
+    // Both would have been the same chord: refused as a whole, nothing changed.
+    bool sameChord = false;
+    // The system refused the one asked for (another program holds it): it stays
+    // unregistered.
+    bool hideRefused = false;
+    bool showRefused = false;
+    bool ok() const { return !sameChord && !hideRefused && !showRefused; }
+};
 
 // The windows of other programs that a hide of this run made invisible, so that the
 // program's end can show them again. Requests to another program's window are posted
@@ -110,20 +114,38 @@ public:
     WindowHider(const WindowHider&) = delete;
     WindowHider& operator=(const WindowHider&) = delete;
 
-    // Alt+Z, then Alt+X, for `owner`, notifying `notifyControl`.
-    void registerHotkeys(Hwnd owner, Hwnd notifyControl);
+    // The start's registration: the hotkeys belong to `owner` and notify `notifyControl`,
+    // and `hide` and `show` are asked for as setHotkeys asks.
+    HotkeyChange registerHotkeys(Hwnd owner, Hwnd notifyControl, const KeyChord& hide, const KeyChord& show);
+    // Asks for other hotkeys, once registerHotkeys has named their owner. Absent keeps
+    // that one as it is; NoHotkey registers none for it. The keys that change are
+    // unregistered first, then the new ones registered (so two keys can swap); a key
+    // asked for again is registered again only if it was refused before. Both the same
+    // chord (not NoHotkey) is refused as a whole.
+    HotkeyChange setHotkeys(std::optional<KeyChord> hide, std::optional<KeyChord> show);
+    // The chords set, registered or refused, and their ids (0: none registered).
+    const KeyChord& hideChord() const { return hideChord_; }
+    const KeyChord& showChord() const { return showChord_; }
     int hideHotkeyId() const { return hideHotkeyId_; }
     int showHotkeyId() const { return showHotkeyId_; }
     // The control the hotkeys notify: its feedback event carries them.
     Hwnd hotkeyNotifyControl() const { return hotkeys_.notifyControl; }
     // WM_HOTKEY. An id this hider issued raises the feedback event of the control the
-    // hotkeys notify (the clock label), whose handler is the hotkey dispatch: Alt+Z hides
-    // the titled window, Alt+X shows it. Any other id does nothing.
+    // hotkeys notify (the clock label), whose handler is the hotkey dispatch: the hide
+    // key hides the titled window, the show key shows it. Any other id does nothing.
     void onHotkey(std::uintptr_t id);
 
+    // Hide and show the top-level window with this title, found or not, and set the
+    // toggle's caption to the next action; false when no window has the title. An empty
+    // or absent title names no window: nothing is looked up or touched. Show no box.
+    bool hide(const char* title);
+    bool show(const char* title);
+
+    // The handlers that take the title from the title box.
     void onButtonClicked();
     void hideFromMenu();
     void showFromMenu();
+
     void onPicturePressed();
     void onPictureReleased();
     void onPictureCaptureLost();
@@ -143,12 +165,21 @@ public:
 private:
     // The feedback event of the control the hotkeys notify, with the hotkey's id.
     void onHotkeyFeedback(int id);
-    // Hide and show the top-level window titled as the title box says; false when no
-    // window has the title. An empty title names no window, and then nothing is looked
-    // up or touched. Another thread's window is sent the request without waiting for it.
-    bool hideWindowByTitle();
-    bool showWindowByTitle();
-    bool showWindowNamedInTitleBox(int command);
+    // Looks the title up and hides or shows what it finds, without touching the caption;
+    // false when nothing was found (an empty title looks up nothing).
+    bool hideTitled(const char* title);
+    bool showTitled(const char* title);
+    // The window `title` names, FindWindow bound first; none for an empty title.
+    Hwnd findTitled(const char* title);
+    // The one way this hider hides a window and the one way it shows one (SW_SHOWNORMAL),
+    // keeping the list of the windows this run hid. `thread` and `process` are the
+    // window's. Another thread's window is posted the request without waiting for it; a
+    // show lets that process bring it forward.
+    void hideWindow(Hwnd window, std::uint32_t thread, std::uint32_t process);
+    void showWindow(Hwnd window, std::uint32_t thread, std::uint32_t process);
+    // One key of setHotkeys: unregisters the key in force.
+    void dropHotkey(int& id);
+    Text titleInBox();
     void setButtonCaption(const char* caption);
 
     Platform& platform_;
@@ -156,6 +187,9 @@ private:
     FatalError& fatal_;
     TargetPicker picker_;
     HotkeyRegistry hotkeys_;
+    Hwnd hotkeyOwner_ = Hwnd::none;
+    KeyChord hideChord_ = NoHotkey;
+    KeyChord showChord_ = NoHotkey;
     int hideHotkeyId_ = 0;
     int showHotkeyId_ = 0;
     HiddenWindows hidden_;

@@ -277,6 +277,7 @@ public:
 
     // Hotkeys.
     virtual bool registerHotKey(Hwnd window, int id, std::uint32_t modifiers, std::uint32_t virtualKey) = 0;
+    virtual bool unregisterHotKey(Hwnd window, int id) = 0;
 
     // FindWindowA and ShowWindow, taken from user32 by name. `bindByName` loads them on
     // first use and answers whether both are there; the two calls below need it done.

@@ -634,6 +634,8 @@ public:
         return RegisterHotKey(toHwnd(window), id, modifiers, virtualKey) != FALSE;
     }
 
+    bool unregisterHotKey(Hwnd window, int id) override { return UnregisterHotKey(toHwnd(window), id) != FALSE; }
+
     bool bindByName() override {
         if (findWindow_ != nullptr && showWindow_ != nullptr && showWindowAsync_ != nullptr) {
             return true;

@@ -29,6 +29,7 @@ inline constexpr std::uint32_t EmGetMargins = 0x00D4;
 inline constexpr std::uint32_t EmLimitText = 0x00C5;
 inline constexpr std::uint32_t BmGetCheck = 0x00F0;
 inline constexpr std::uint32_t BmSetCheck = 0x00F1;
+inline constexpr std::intptr_t BstUnchecked = 0;
 inline constexpr std::intptr_t BstChecked = 1;
 inline constexpr std::uint32_t EnChange = 0x0300;
 inline constexpr std::uint32_t IconSmall = 0;

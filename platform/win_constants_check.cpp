@@ -28,6 +28,7 @@ static_assert(win::EmGetMargins == EM_GETMARGINS);
 static_assert(win::EmLimitText == EM_LIMITTEXT);
 static_assert(win::BmGetCheck == BM_GETCHECK);
 static_assert(win::BmSetCheck == BM_SETCHECK);
+static_assert(win::BstUnchecked == BST_UNCHECKED);
 static_assert(win::BstChecked == BST_CHECKED);
 static_assert(win::EnChange == EN_CHANGE);
 static_assert(win::IconSmall == ICON_SMALL);

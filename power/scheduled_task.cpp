@@ -143,17 +143,20 @@ TaskTick decideTaskTick(TaskTickMemory& memory, int now, std::optional<int> targ
         memory.announced = false;
     }
     const int sincePrevious = memory.ticked ? secondsForward(memory.previousTick, now) : SecondsPerDay;
+    // Whether the target lies in the seconds after `from`, up to and including this tick's
+    // (none when both fall in the same second).
+    const auto passedSince = [&](int from) {
+        const int toTarget = secondsForward(from, *target);
+        return toTarget >= 1 && toTarget <= secondsForward(from, now);
+    };
     bool fires = false;
+    bool passed = false;
     if (target.has_value()) {
-        if (sincePrevious <= CatchUpSeconds) {
-            // The seconds after the previous tick, up to and including this one; empty
-            // when both ticks fall in the same second.
-            const int toTarget = secondsForward(memory.previousTick, *target);
-            fires = toTarget >= 1 && toTarget <= sincePrevious;
-        } else {
-            fires = *target == now;
-        }
+        fires = sincePrevious <= CatchUpSeconds ? passedSince(memory.previousTick) : *target == now;
+        const std::optional<int> from = memory.ticked ? std::optional<int>(memory.previousTick) : memory.armedAt;
+        passed = from.has_value() && passedSince(*from);
     }
+    memory.missed = passed && !fires;
     memory.ticked = true;
     memory.previousTick = now;
     if (fires) {
@@ -261,13 +264,38 @@ void ScheduledTask::onSpinnerAdjusted(TimeField field, int direction) {
     }
 }
 
+void ScheduledTask::arm(int timeOfDay, PowerAction action, bool once) {
+    const int time = secondsForward(0, timeOfDay);
+    const int parts[] = {time / SecondsPerHour, time / SecondsPerMinute % MinutesPerHour, time % SecondsPerMinute};
+    for (std::size_t i = 0; i < TimeFieldCount; ++i) {
+        constexpr int Ten = 10;
+        const char digits[] = {static_cast<char>('0' + parts[i] / Ten), static_cast<char>('0' + parts[i] % Ten), '\0'};
+        writeText(platform_, controls_.fields[i].window, controls_.fields[i].id, digits);
+    }
+    for (std::size_t i = 0; i < ActionCount; ++i) {
+        writeChecked(platform_, controls_.radios[i], RadioActions[i] == action);
+    }
+    setArmed(true, once);
+}
+
+void ScheduledTask::disarm() { setArmed(false, false); }
+
+void ScheduledTask::setArmed(bool armed, bool once) {
+    ++changes_;
+    armed_ = armed;
+    once_ = armed && once;
+    ticks_ = TaskTickMemory{};
+    if (once_) {
+        ticks_.armedAt = timeOfDay(platform_.getLocalTime());
+    }
+    announcer_.withdrawAnnouncement();
+    writePeriod(platform_, timer_, armed ? TaskPeriodMs : StoppedPeriod);
+    writeButtonCaption(platform_, controls_.button, armed ? TaskArmedCaption : TaskIdleCaption);
+}
+
 void ScheduledTask::onButtonClicked() {
-    const Text caption = readText(platform_, controls_.button);
-    if (compareTexts(caption.get(), TaskArmedCaption) == 0) {
-        ticks_ = TaskTickMemory{};
-        announcer_.withdrawAnnouncement();
-        setPeriod(StoppedPeriod);
-        setCaption(TaskIdleCaption);
+    if (armed_) {
+        disarm();
         return;
     }
     if (!fieldsNameATime()) {
@@ -278,17 +306,20 @@ void ScheduledTask::onButtonClicked() {
         return;
     }
     // Armed only once the box is dismissed: a target that went by meanwhile waits a day.
+    // An arm or a disarm that came while it was open (a command) is the later word.
+    const unsigned changesBefore = changes_;
     showMessageBox(platform_, ArmedText, ArmedTitle, win::MbOk);
-    ticks_ = TaskTickMemory{};
-    setPeriod(TaskPeriodMs);
-    setCaption(TaskArmedCaption);
+    if (changes_ == changesBefore) {
+        setArmed(true, false);
+    }
 }
 
 void ScheduledTask::onTimerTick() {
     const int now = timeOfDay(platform_.getLocalTime());
     const std::optional<int> target = targetTimeOfDay();
     const std::size_t action = checkedAction();
-    switch (decideTaskTick(ticks_, now, target, static_cast<int>(action))) {
+    const TaskTick tick = decideTaskTick(ticks_, now, target, static_cast<int>(action));
+    switch (tick) {
     case TaskTick::Fire: {
         announcer_.withdrawAnnouncement();
         // The worker runs at once; its handle is not needed afterwards.
@@ -302,6 +333,10 @@ void ScheduledTask::onTimerTick() {
         break;
     case TaskTick::Withdraw: announcer_.withdrawAnnouncement(); break;
     case TaskTick::Wait: break;
+    }
+    // The worker reads the radio buttons, which a disarm leaves as they are.
+    if (once_ && (tick == TaskTick::Fire || ticks_.missed)) {
+        disarm();
     }
 }
 
@@ -373,7 +408,3 @@ std::size_t ScheduledTask::checkedAction() {
     }
     return action;
 }
-
-void ScheduledTask::setPeriod(int period) { writePeriod(platform_, timer_, period); }
-
-void ScheduledTask::setCaption(const char* caption) { writeButtonCaption(platform_, controls_.button, caption); }

@@ -10,8 +10,9 @@
 #include "common/control_properties.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "power/power_action.h"
 
-// The caption of the task button while idle and while armed; the button decides by it.
+// The caption of the task button while idle and while armed, as the task's state says.
 inline constexpr const char* TaskIdleCaption = "执行任务";
 inline constexpr const char* TaskArmedCaption = "取消任务";
 
@@ -35,6 +36,12 @@ struct TaskTickMemory {
     std::optional<int> target;
     int action = -1;
     bool announced = false;
+    // The time of day the task was armed at, when known: an occurrence after it and up to
+    // the first tick went by unfired unless that tick fires it.
+    std::optional<int> armedAt;
+    // Set by each tick: an occurrence of the target went by since the previous tick (or
+    // since arming) without firing.
+    bool missed = false;
 };
 
 // Withdraw: the announcement made no longer holds, and nothing is announced in its place.
@@ -51,7 +58,9 @@ enum class TaskTick { Wait, Announce, Withdraw, Fire };
 // the target not 1 to AnnounceSeconds ahead (the occurrence went by unfired: the
 // computer slept over it, the clock was changed, the ticks stopped). When it goes
 // without a firing or a new announcement, the tick withdraws the announcement.
-// Remembers `now` as the previous tick.
+// Sets `memory.missed` when the target lies after the previous tick (before the first
+// tick: after `memory.armedAt`, when known) and not after `now`, and this tick does not
+// fire it. Remembers `now` as the previous tick.
 TaskTick decideTaskTick(TaskTickMemory& memory, int now, std::optional<int> target, int action);
 
 // Where the armed task's announcement of its coming action goes. Called on the GUI
@@ -104,25 +113,46 @@ public:
     ScheduledTask(const ScheduledTask&) = delete;
     ScheduledTask& operator=(const ScheduledTask&) = delete;
 
+    // Arms the task afresh, armed before or not, for `timeOfDay` (seconds since midnight,
+    // taken modulo a day) and `action`: the fields show the time in two digits each, the
+    // action's radio button is checked and the three others unchecked (the worker carries
+    // out every checked one), the tick memory starts anew and a waiting announcement is
+    // withdrawn. `once`: the task disarms itself once that time has fired or gone by.
+    // Shows no box.
+    void arm(int timeOfDay, PowerAction action, bool once = false);
+    // Stops the task and withdraws a waiting announcement. Shows no box.
+    void disarm();
+    bool armed() const { return armed_; }
+    // Armed to disarm itself after its next occurrence.
+    bool once() const { return once_; }
+
     // A spinner's adjusted event: +1 for the upper arrow, -1 for the lower.
     void onSpinnerAdjusted(TimeField field, int direction);
+    // Armed: disarms. Idle: the fields and radio buttons are checked, then the confirmation
+    // box, after which the task arms for what they hold, unless an arm or a disarm came
+    // while the box was open.
     void onButtonClicked();
     void onTimerTick();
 
 private:
     static void runWorker(void* context);
+    // The one writer of the task's state, its timer and its button's caption.
+    void setArmed(bool armed, bool once);
     void announce(int target, const char* word);
     std::optional<int> targetTimeOfDay();
     // Whether the fields name a time to arm for; otherwise the box saying why has been shown.
     bool fieldsNameATime();
     // The first radio button checked, ActionCount when none is.
     std::size_t checkedAction();
-    void setPeriod(int period);
-    void setCaption(const char* caption);
 
     Platform& platform_;
     TaskControls controls_;
     TaskAnnouncer& announcer_;
     Timer timer_;
     TaskTickMemory ticks_;
+    bool armed_ = false;
+    bool once_ = false;
+    // Counts every arm and disarm, so that a handler can tell whether one came while its
+    // box was open.
+    unsigned changes_ = 0;
 };

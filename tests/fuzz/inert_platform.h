@@ -72,6 +72,7 @@ public:
     std::int16_t getKeyState(int) override { return 0; }
     bool shellNotifyIcon(std::uint32_t, const NotifyIconData&) override { return false; }
     bool registerHotKey(Hwnd, int, std::uint32_t, std::uint32_t) override { return false; }
+    bool unregisterHotKey(Hwnd, int) override { return false; }
     bool bindByName() override { return false; }
     Hwnd boundFindWindow(const char*, const char*) override { return Hwnd::none; }
     bool boundShowWindow(Hwnd, int) override { return false; }

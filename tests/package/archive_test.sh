@@ -93,15 +93,31 @@ check "README.txt has no Markdown marks left" no_markdown
 check "README.txt names the picture beside it, which is docs/window.png" picture_named
 
 # The lines of the tray menu, read from the menu list: the sub-items of
-# the program menu that are not separators.
-menu_lines="$(sed -n 's/^ *{"\([^"]*\)", 1, .*/\1/p' app/program_menu.h | grep -vx -- -)"
+# the program menu that are not separators. The items that hide and show a window
+# name the hotkeys in force after their caption, at a start without arguments the
+# default chords of hide/key_chord.h.
+default_chord_name() { # DefaultHideChord -> Alt+Z
+    local line name="" modifier
+    line="$(grep -E "KeyChord $1\{" hide/key_chord.h)"
+    for modifier in Control:Ctrl Alt:Alt Shift:Shift Win:Win; do
+        [[ "$line" == *"win::Mod${modifier%%:*}"* ]] && name+="${modifier#*:}+"
+    done
+    name+="$(sed -n "s/.*letterKey('\([A-Z]\)').*/\1/p" <<<"$line")"
+    [[ "$name" =~ [A-Z]$ ]] && echo "$name"
+}
+hide_key="$(default_chord_name DefaultHideChord)"
+show_key="$(default_chord_name DefaultShowChord)"
+menu_lines="$(sed -n -e "s/^ *{\"\([^\"]*\)\", 1, .*MenuCommand::HideWindow}.*/\1($hide_key)/p" \
+    -e "s/^ *{\"\([^\"]*\)\", 1, .*MenuCommand::ShowWindow}.*/\1($show_key)/p" \
+    -e 's/^ *{"\([^"]*\)", 1, .*/\1/p' app/program_menu.h | grep -vx -- -)"
 menu_named() {
     local line
     [[ -n "$menu_lines" ]] || { echo "no menu lines found in app/program_menu.h"; return 1; }
+    [[ -n "$hide_key" && -n "$show_key" ]] || { echo "no default hotkeys found in hide/key_chord.h"; return 1; }
     while IFS= read -r line; do
         [[ "$text" == *'“'"$line"'”'* ]] || { echo "menu line not in the guide: $line"; return 1; }
     done <<<"$menu_lines"
 }
-check "README.txt names each line of the tray menu as app/program_menu.h has it" menu_named
+check "README.txt names each line of the tray menu as app/program_menu.h and the default hotkeys make it" menu_named
 
 finish

@@ -320,30 +320,6 @@ TEST(CommandLineKeys, ParseGivesModifierFlagsAndVirtualKey) {
     EXPECT_EQ(DefaultShowChord, (KeyChord{Alt, 0x58}));
 }
 
-TEST(CommandLineKeys, NamesListModifiersInAFixedOrder) {
-    const struct {
-        KeyChord chord;
-        const char* name;
-    } cases[] = {
-        {DefaultHideChord, "Alt+Z"},
-        {DefaultShowChord, "Alt+X"},
-        {{Alt | Ctrl, letterKey('Z')}, "Ctrl+Alt+Z"},
-        {{Win, functionKey(13)}, "Win+F13"},
-        {{0, functionKey(9)}, "F9"},
-        {{Win | Shift | Alt | Ctrl, functionKey(24)}, "Ctrl+Alt+Shift+Win+F24"},
-        {{Shift, 0x37}, "Shift+7"},
-        {NoHotkey, ""},
-        // Keys the parser never gives are named by nothing.
-        {{Alt, 0x20}, ""},
-        {{Alt, 0x88}, ""},
-    };
-    for (const auto& c : cases) {
-        const KeyChordName name = keyChordName(c.chord);
-        EXPECT_STREQ(name.get(), c.name);
-        EXPECT_EQ(name.empty(), c.name[0] == '\0');
-    }
-}
-
 // Every modifier set with every key: a name parses back to its chord exactly when the
 // chord may be asked for (a key alone only F1-F11 and F13-F24).
 TEST(CommandLineKeys, EveryNameParsesBackToItsChord) {

@@ -683,7 +683,24 @@ bool FakePlatform::shellNotifyIcon(std::uint32_t message, const NotifyIconData& 
 bool FakePlatform::registerHotKey(Hwnd handle, int id, std::uint32_t modifiers, std::uint32_t virtualKey) {
     record("RegisterHotKey(" + show(handle) + ", " + std::to_string(id) + ", " + hex(modifiers) + ", " +
            hex(virtualKey) + ")");
-    return takenHotkeys.count({modifiers, virtualKey}) == 0 && takenHotkeys.insert({modifiers, virtualKey}).second;
+    const std::pair<std::uintptr_t, int> key{static_cast<std::uintptr_t>(handle), id};
+    if (takenHotkeys.count({modifiers, virtualKey}) != 0 || ownHotkeys_.count(key) != 0) {
+        return false;
+    }
+    takenHotkeys.insert({modifiers, virtualKey});
+    ownHotkeys_[key] = {modifiers, virtualKey};
+    return true;
+}
+
+bool FakePlatform::unregisterHotKey(Hwnd handle, int id) {
+    record("UnregisterHotKey(" + show(handle) + ", " + std::to_string(id) + ")");
+    const auto found = ownHotkeys_.find({static_cast<std::uintptr_t>(handle), id});
+    if (found == ownHotkeys_.end()) {
+        return false;
+    }
+    takenHotkeys.erase(found->second);
+    ownHotkeys_.erase(found);
+    return true;
 }
 
 bool FakePlatform::bindByName() {

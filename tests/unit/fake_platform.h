@@ -133,7 +133,8 @@ public:
     bool createMainWindowFails = false;
     bool iconFromResourceExFails = false;
     bool iconFromResourceFails = false;
-    std::set<std::pair<std::uint32_t, std::uint32_t>> takenHotkeys;  // (modifiers, key)
+    // Hotkeys held by anyone, this program included: (modifiers, key).
+    std::set<std::pair<std::uint32_t, std::uint32_t>> takenHotkeys;
     // Shell_NotifyIcon messages (NIM_ADD ...) the shell refuses, as a busy or missing taskbar does.
     std::set<std::uint32_t> refusedNotifyMessages;
     std::uint32_t lastError = 0;
@@ -155,6 +156,8 @@ public:
     std::size_t liveMenus() const { return liveMenus_.size(); }
     std::size_t liveFonts() const { return fonts_.size(); }
     std::size_t liveKernelHandles() const { return liveKernel_.size(); }
+    // This program's hotkeys registered and not unregistered.
+    std::size_t liveHotkeys() const { return ownHotkeys_.size(); }
     std::size_t activeTimers() const { return timers_.size(); }
     // Icons shown in the notification area (added and not deleted), windows not yet
     // destroyed, and whether the library bound by name is still loaded.
@@ -226,6 +229,7 @@ public:
     std::int16_t getKeyState(int virtualKey) override;
     bool shellNotifyIcon(std::uint32_t message, const NotifyIconData& data) override;
     bool registerHotKey(Hwnd window, int id, std::uint32_t modifiers, std::uint32_t virtualKey) override;
+    bool unregisterHotKey(Hwnd window, int id) override;
     bool bindByName() override;
     Hwnd boundFindWindow(const char* className, const char* title) override;
     bool boundShowWindow(Hwnd window, int command) override;
@@ -277,6 +281,8 @@ private:
     std::map<std::uintptr_t, std::string> liveKernel_;                // handle -> upper-case path, or what it is
     std::set<std::pair<std::uintptr_t, std::uintptr_t>> timers_;
     std::vector<std::pair<ThreadRoutine, void*>> threads_;
+    // The program's own hotkeys by (window, id): their (modifiers, key).
+    std::map<std::pair<std::uintptr_t, int>, std::pair<std::uint32_t, std::uint32_t>> ownHotkeys_;
     std::map<std::uintptr_t, int> fonts_;  // fonts made and not deleted, by handle: their heights
     std::uintptr_t nextFont_ = 0xF1;
     // A length measured in the stock font, in `font`.

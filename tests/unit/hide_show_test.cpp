@@ -26,42 +26,36 @@ public:
 
 // ------------------------------------------------------------------ registerHotkey
 
-TEST(RegisterHotkey, TranslatesModifierCodesIntoModFlags) {
-    struct Case {
-        std::int32_t code;
-        std::uint32_t flags;
+// The chord's MOD_ flags and key go to the system as they are: no code of the program's
+// own stands between them (4 is MOD_SHIFT, not Alt).
+TEST(RegisterHotkey, PassesTheChordsFlagsAndKeyAsTheyAre) {
+    const struct {
+        KeyChord chord;
+        const char* call;
+    } cases[] = {
+        {DefaultHideChord, "RegisterHotKey(#9, 33001, 0x1, 0x5A)"},
+        {{win::ModShift, letterKey('Z')}, "RegisterHotKey(#9, 33001, 0x4, 0x5A)"},
+        {{win::ModControl | win::ModAlt | win::ModShift | win::ModWin, win::VkF24},
+         "RegisterHotKey(#9, 33001, 0xF, 0x87)"},
+        {{0, win::VkF1 + 8}, "RegisterHotKey(#9, 33001, 0x0, 0x78)"},
     };
-    const Case cases[] = {
-        {HotkeyModifierCtrl, 0x2},
-        {HotkeyModifierShift, 0x4},
-        {HotkeyModifierCtrlShift, 0x6},
-        {HotkeyModifierAlt, 0x1},
-        {HotkeyModifierCtrlAlt, 0x3},
-        {HotkeyModifierShiftAlt, 0x5},
-        {0, 0x0},
-        {7, 0x7},
-        {8, 0x8},
-        {0x4001, 0x4001},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         FakePlatform fake;
         HotkeyRegistry registry;
-        registerHotkey(fake, registry, static_cast<Hwnd>(9), static_cast<Hwnd>(10), c.code, VirtualKeyZ);
-        EXPECT_EQ(fake.callsNamed("RegisterHotKey"),
-                  std::vector<std::string>{"RegisterHotKey(#9, 33001, " + hex(c.flags) + ", 0x5A)"})
-            << "code " << c.code;
+        EXPECT_EQ(registerHotkey(fake, registry, static_cast<Hwnd>(9), static_cast<Hwnd>(10), c.chord), 33001);
+        EXPECT_EQ(fake.callsNamed("RegisterHotKey"), std::vector<std::string>{c.call});
     }
 }
 
 TEST(RegisterHotkey, IssuesIdsInSequenceAndAFailureUsesUpItsId) {
     FakePlatform fake;
-    fake.takenHotkeys.insert({win::ModAlt, VirtualKeyZ});
+    fake.takenHotkeys.insert({win::ModAlt, DefaultHideChord.key});
     HotkeyRegistry registry;
     const auto owner = static_cast<Hwnd>(9);
 
-    EXPECT_EQ(registerHotkey(fake, registry, owner, static_cast<Hwnd>(10), HotkeyModifierAlt, VirtualKeyZ), 0);
+    EXPECT_EQ(registerHotkey(fake, registry, owner, static_cast<Hwnd>(10), DefaultHideChord), 0);
     EXPECT_EQ(registry.lastId, 33001);
-    EXPECT_EQ(registerHotkey(fake, registry, owner, static_cast<Hwnd>(11), HotkeyModifierAlt, VirtualKeyX), 33002);
+    EXPECT_EQ(registerHotkey(fake, registry, owner, static_cast<Hwnd>(11), DefaultShowChord), 33002);
     EXPECT_EQ(registry.sequence, 2);
     EXPECT_EQ(registry.lastId, 33002);
     EXPECT_EQ(show(registry.notifyControl), "#11") << "the latest registration names the notification control";
@@ -112,7 +106,7 @@ public:  // the case tables' triggers use the helpers
     // Makes the feature and registers its hotkeys, as the created event does.
     void build() {
         hider.emplace(fake, HideControls{picture, titleBox, TitleBoxId, button}, fatal);
-        hider->registerHotkeys(main, label);
+        hider->registerHotkeys(main, label, DefaultHideChord, DefaultShowChord);
         fake.clearCalls();
     }
 
@@ -137,7 +131,7 @@ public:  // the case tables' triggers use the helpers
 
 TEST_F(HideShow, RegistersAltZThenAltXForTheOwnerNotifyingTheGivenControl) {
     hider.emplace(fake, HideControls{picture, titleBox, TitleBoxId, button}, fatal);
-    hider->registerHotkeys(main, label);
+    EXPECT_TRUE(hider->registerHotkeys(main, label, DefaultHideChord, DefaultShowChord).ok());
     EXPECT_EQ(hider->hideHotkeyId(), 33001);
     EXPECT_EQ(hider->showHotkeyId(), 33002);
     const std::vector<std::string> expected = {
@@ -149,7 +143,7 @@ TEST_F(HideShow, RegistersAltZThenAltXForTheOwnerNotifyingTheGivenControl) {
 }
 
 TEST_F(HideShow, AltZHeldElsewhereLeavesAltXWorkingWithItsOwnIdAndReportsNothing) {
-    fake.takenHotkeys.insert({win::ModAlt, VirtualKeyZ});
+    fake.takenHotkeys.insert({win::ModAlt, DefaultHideChord.key});
     build();
     EXPECT_EQ(hider->hideHotkeyId(), 0);
     EXPECT_EQ(hider->showHotkeyId(), 33002);
@@ -334,6 +328,168 @@ TEST_F(HideShow, AnEmptyTitleTouchesNoWindow) {
     }
 }
 
+// hide and show by a title given as a value: silent, the title box not read, the caption
+// set as the menu items set it whether or not a window was found; an empty or absent
+// title looks nothing up.
+TEST_F(HideShow, HideAndShowByTitleAnswerWhetherTheyFoundTheWindow) {
+    const struct {
+        const char* title;
+        bool hide;
+        bool found;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"other program", true, true, {"FindWindowA(null, other program)", "ShowWindow(#6, 0)"}},
+        {"Other Program", false, true, {"FindWindowA(null, Other Program)", "ShowWindow(#6, 1)"}},
+        {"No Such Window", true, false, {"FindWindowA(null, No Such Window)"}},
+        {"No Such Window", false, false, {"FindWindowA(null, No Such Window)"}},
+        {"", true, false, {}},
+        {"", false, false, {}},
+        {nullptr, true, false, {}},
+        {nullptr, false, false, {}},
+    };
+    build();
+    typeTitle("In The Box");
+    ASSERT_EQ(show(other), "#6");
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.hide ? "hide " : "show ") + (c.title != nullptr ? c.title : "(absent)");
+        setCaption(c.hide ? HideCaption : ShowCaption);
+        fake.window(other).visible = c.hide;
+        fake.clearCalls();
+        const bool found = c.hide ? hider->hide(c.title) : hider->show(c.title);
+        EXPECT_EQ(found, c.found) << name;
+        EXPECT_EQ(windowCalls(), c.calls) << name;
+        EXPECT_EQ(otherVisible(), c.found ? !c.hide : c.hide) << name;
+        EXPECT_EQ(caption(), c.hide ? ShowCaption : HideCaption) << name;
+        EXPECT_TRUE(fake.callsNamed("GetText").empty()) << name << ": the title box was read";
+        EXPECT_TRUE(boxes.empty()) << name;
+    }
+}
+
+// The keys in force after each request, from the start's Alt+Z (33001) and Alt+X (33002).
+// The keys that change are unregistered before any is registered, so two can swap.
+TEST_F(HideShow, SetHotkeysChangesOnlyWhatIsAskedForAndRefusesTheSameChordTwice) {
+    using Held = std::pair<std::uint32_t, std::uint32_t>;
+    const KeyChord altZ = DefaultHideChord;
+    const KeyChord altX = DefaultShowChord;
+    const KeyChord ctrlAltZ{win::ModControl | win::ModAlt, letterKey('Z')};
+    const KeyChord f9{0, win::VkF1 + 8};
+    const std::string owner = show(main);
+    const auto registered = [&](int id, const char* flagsAndKey) {
+        return "RegisterHotKey(" + owner + ", " + std::to_string(id) + ", " + flagsAndKey + ")";
+    };
+    const auto unregistered = [&](int id) { return "UnregisterHotKey(" + owner + ", " + std::to_string(id) + ")"; };
+    struct Case {
+        const char* name;
+        std::optional<KeyChord> hide;
+        std::optional<KeyChord> show;
+        std::vector<std::string> calls;
+        KeyChord hideAfter;
+        int hideId;
+        KeyChord showAfter;
+        int showId;
+        bool sameChord = false;
+        bool hideRefused = false;
+        bool showRefused = false;
+        std::vector<Held> takenAtStart = {};  // by another program, freed before the request
+        std::vector<Held> takenNow = {};      // by another program at the request
+    };
+    const std::vector<Case> cases = {
+        {"swap",
+         altX,
+         altZ,
+         {unregistered(33001), unregistered(33002), registered(33003, "0x1, 0x58"), registered(33004, "0x1, 0x5A")},
+         altX,
+         33003,
+         altZ,
+         33004},
+        {"absent keeps",
+         std::nullopt,
+         f9,
+         {unregistered(33002), registered(33003, "0x0, 0x78")},
+         altZ,
+         33001,
+         f9,
+         33003},
+        {"none for hiding", NoHotkey, std::nullopt, {unregistered(33001)}, NoHotkey, 0, altX, 33002},
+        {"none for both", NoHotkey, NoHotkey, {unregistered(33001), unregistered(33002)}, NoHotkey, 0, NoHotkey, 0},
+        {"the keys in force again", altZ, altX, {}, altZ, 33001, altX, 33002},
+        {"a key another program holds",
+         ctrlAltZ,
+         std::nullopt,
+         {unregistered(33001), registered(33003, "0x3, 0x5A")},
+         ctrlAltZ,
+         0,
+         altX,
+         33002,
+         false,
+         true,
+         false,
+         {},
+         {{ctrlAltZ.modifiers, ctrlAltZ.key}}},
+        {"refused at the start, asked again once free",
+         altZ,
+         std::nullopt,
+         {registered(33003, "0x1, 0x5A")},
+         altZ,
+         33003,
+         altX,
+         33002,
+         false,
+         false,
+         false,
+         {{altZ.modifiers, altZ.key}}},
+        {"the other's key", std::nullopt, altZ, {}, altZ, 33001, altX, 33002, true},
+        {"the same key for both", f9, f9, {}, altZ, 33001, altX, 33002, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hider.reset();
+        fake = FakePlatform();
+        SetUp();
+        fake.takenHotkeys.insert(c.takenAtStart.begin(), c.takenAtStart.end());
+        build();
+        for (const Held& held : c.takenAtStart) {
+            fake.takenHotkeys.erase(held);
+        }
+        fake.takenHotkeys.insert(c.takenNow.begin(), c.takenNow.end());
+        const HotkeyChange change = hider->setHotkeys(c.hide, c.show);
+        EXPECT_EQ(change.sameChord, c.sameChord);
+        EXPECT_EQ(change.hideRefused, c.hideRefused);
+        EXPECT_EQ(change.showRefused, c.showRefused);
+        EXPECT_EQ(change.ok(), !c.sameChord && !c.hideRefused && !c.showRefused);
+        std::vector<std::string> calls;
+        for (const std::string& call : fake.calls()) {
+            if (call.find("HotKey(") != std::string::npos) {
+                calls.push_back(call);
+            }
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(hider->hideChord(), c.hideAfter);
+        EXPECT_EQ(hider->showChord(), c.showAfter);
+        EXPECT_EQ(hider->hideHotkeyId(), c.hideId);
+        EXPECT_EQ(hider->showHotkeyId(), c.showId);
+        EXPECT_EQ(fake.liveHotkeys(), (c.hideId != 0 ? 1U : 0U) + (c.showId != 0 ? 1U : 0U));
+    }
+}
+
+// After a swap the new ids dispatch as their keys now say; the old ids do nothing.
+TEST_F(HideShow, HotkeysDispatchByTheIdsInForce) {
+    build();
+    hider->setHotkeys(DefaultShowChord, DefaultHideChord);
+    typeTitle("Other Program");
+    for (const std::uintptr_t old : {std::uintptr_t{33001}, std::uintptr_t{33002}}) {
+        hotkey(old);
+        EXPECT_TRUE(otherVisible()) << old;
+        EXPECT_EQ(caption(), HideCaption) << old;
+    }
+    hotkey(33003);  // Alt+X, now the hide key
+    EXPECT_FALSE(otherVisible());
+    EXPECT_EQ(caption(), ShowCaption);
+    hotkey(33004);
+    EXPECT_TRUE(otherVisible());
+    EXPECT_EQ(caption(), HideCaption);
+}
+
 TEST_F(HideShow, ReleasingThePickerWritesTheTextIntoTheTitleBoxBeforeTheTargetComesBack) {
     build();
     typeTitle("left over");
@@ -396,6 +552,8 @@ TEST_F(HideShow, AnotherThreadsWindowIsPostedItsRequestNeverWaitedOn) {
         {"show item", ShowCaption, [](HideShow& t) { t.showItem(); }, reveal},
         {"Alt+Z", HideCaption, [](HideShow& t) { t.hotkey(33001); }, hide},
         {"Alt+X", ShowCaption, [](HideShow& t) { t.hotkey(33002); }, reveal},
+        {"hide by title", HideCaption, [](HideShow& t) { t.hider->hide("Other Program"); }, hide},
+        {"show by title", ShowCaption, [](HideShow& t) { t.hider->show("Other Program"); }, reveal},
     };
     build();
     typeTitle("Other Program");

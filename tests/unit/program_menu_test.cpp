@@ -55,4 +55,31 @@ TEST(PopUpMenu, BuildsSubMenusTicksAndGreysGenerically) {
                                               }));
 }
 
+// The items that hide and show a window name the hotkeys in force, given at pop-up time;
+// every other line, and every identifier, stays as the list has it.
+TEST(PopUpMenu, TheHideAndShowItemsNameTheHotkeysInForce) {
+    const struct {
+        MenuHotkeyNames names;
+        const char* hideLine;
+        const char* showLine;
+    } cases[] = {
+        {{"Alt+Z", "Alt+X"}, "H.隐藏(Alt+Z)", "D.显示(Alt+X)"},
+        {{"Ctrl+Alt+Z", "F9"}, "H.隐藏(Ctrl+Alt+Z)", "D.显示(F9)"},
+        {{"", ""}, "H.隐藏", "D.显示"},
+        {{"", "Alt+X"}, "H.隐藏", "D.显示(Alt+X)"},
+    };
+    for (const auto& c : cases) {
+        FakePlatform fake;
+        const MenuHandle popUp =
+            buildPopUpMenu(fake, MenuList{MenuItems.data(), MenuItems.size()}, ProgramMenu, c.names);
+        const std::string append = "AppendMenuA(" + show(popUp) + ", ";
+        const std::vector<std::string> lines = fake.callsNamed("AppendMenuA");
+        ASSERT_EQ(lines.size(), 12U);
+        EXPECT_EQ(lines[1], append + "0x0, 20003, " + c.hideLine + ")");
+        EXPECT_EQ(lines[2], append + "0x0, 20004, " + c.showLine + ")");
+        EXPECT_EQ(lines[0], append + "0x0, 20001, M.主界面)");
+        EXPECT_EQ(lines[11], append + "0x0, 20013, C.取消)");
+    }
+}
+
 }  // namespace

@@ -193,7 +193,19 @@ protected:
         fake.now.minute = minute;
         fake.now.second = second;
     }
-    bool armed() { return text(Control::按钮1) == "取消任务" && fake.timerRunning(handle(Control::任务时钟)); }
+    // Armed as the caption and the timer show it, which the task's own state must agree with.
+    bool armed() {
+        const bool shown = text(Control::按钮1) == "取消任务" && fake.timerRunning(handle(Control::任务时钟));
+        EXPECT_EQ(task.armed(), shown) << "the task's state and its controls disagree";
+        return shown;
+    }
+    std::vector<std::string> fieldTexts() {
+        return {text(Control::编辑框_时), text(Control::编辑框_分), text(Control::编辑框_秒)};
+    }
+    std::vector<bool> radiosChecked() {
+        return {window(Control::单选框1).checked, window(Control::单选框2).checked, window(Control::单选框3).checked,
+                window(Control::单选框4).checked};
+    }
     void click() { task.onButtonClicked(); }
     void arm() {
         click();
@@ -418,6 +430,215 @@ TEST_F(TaskWindow, ClickingWhileArmedDisarmsWithoutABox) {
     EXPECT_EQ(text(Control::按钮1), "执行任务");
     EXPECT_FALSE(fake.timerRunning(handle(Control::任务时钟)));
     EXPECT_EQ(fake.callsNamed("KillTimer"), Calls{"KillTimer(" + show(handle(Control::任务时钟)) + ", 1000)"});
+}
+
+// ------------------------------------------------------------------ operations on plain values
+
+constexpr int HourSeconds = 3600;
+constexpr int MinuteSeconds = 60;
+
+// Arming fills the fields in two digits and writes all four radio buttons, since
+// BM_SETCHECK on one leaves the others checked and the worker carries out every checked
+// one; it shows no box. The time is taken modulo a day.
+TEST_F(TaskWindow, ArmWritesTheFieldsAndEveryRadioButtonAndArmsWithoutABox) {
+    const struct {
+        int timeOfDay;
+        PowerAction action;
+        std::vector<std::string> fields;
+        std::vector<bool> radios;
+    } cases[] = {
+        {7 * HourSeconds + 5 * MinuteSeconds, PowerAction::Restart, {"07", "05", "00"}, {false, true, false, false}},
+        {23 * HourSeconds + 59 * MinuteSeconds + 59,
+         PowerAction::Suspend,
+         {"23", "59", "59"},
+         {false, false, false, true}},
+        {0, PowerAction::Shutdown, {"00", "00", "00"}, {true, false, false, false}},
+        {SecondsPerDay + 61, PowerAction::LogOff, {"00", "01", "01"}, {false, false, true, false}},
+        {-1, PowerAction::Shutdown, {"23", "59", "59"}, {true, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeOfDay);
+        // Two rows checked, as BM_SETCHECK on one button could leave them.
+        window(Control::单选框1).checked = true;
+        window(Control::单选框4).checked = true;
+        fake.clearCalls();
+        task.arm(c.timeOfDay, c.action);
+        EXPECT_EQ(fieldTexts(), c.fields);
+        EXPECT_EQ(radiosChecked(), c.radios);
+        EXPECT_EQ(fake.callsNamed("SendMessageA").size(), 3U + ActionCount)
+            << "a change report per field, a check per radio";
+        EXPECT_TRUE(armed());
+        EXPECT_FALSE(task.once());
+        EXPECT_TRUE(fake.callsNamed("MessageBoxA").empty());
+        task.disarm();
+    }
+    // What arm wrote is what fires.
+    task.arm(7 * HourSeconds + 5 * MinuteSeconds, PowerAction::LogOff);
+    setTime(7, 5, 0);
+    fake.clearCalls();
+    tick();
+    fake.runPendingThreads();
+    EXPECT_EQ(fake.callsNamed("ExitWindowsEx"), Calls{"ExitWindowsEx(0x4, 0)"});
+    EXPECT_EQ(fake.callsNamed("MessageBoxA"), Calls{"MessageBoxA(#0, 注销, 信息：, 0x2000)"});
+}
+
+// An arm while armed replaces the time, the action and the tick memory (its announcement
+// withdrawn) and keeps the timer running; a disarm stops it, armed or not, without a box.
+TEST_F(TaskWindow, ArmAgainReplacesAndDisarmStops) {
+    task.arm(22 * HourSeconds + 30 * MinuteSeconds, PowerAction::Shutdown);
+    setTime(22, 29, 30);
+    tick();
+    ASSERT_EQ(announcer.texts.size(), 1U);
+    const int withdrawalsBefore = announcer.withdrawals;
+    fake.clearCalls();
+    task.arm(23 * HourSeconds, PowerAction::Restart);
+    EXPECT_EQ(announcer.withdrawals, withdrawalsBefore + 1);
+    EXPECT_TRUE(fake.callsNamed("SetTimer").empty() && fake.callsNamed("KillTimer").empty())
+        << "the running timer is kept";
+    EXPECT_TRUE(armed());
+    setTime(22, 30, 0);
+    tick();
+    EXPECT_EQ(fake.pendingThreads(), 0U) << "the replaced time fired";
+    setTime(23, 0, 0);
+    tick();
+    EXPECT_EQ(fake.pendingThreads(), 1U);
+    fake.runPendingThreads();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        fake.clearCalls();
+        const int withdrawals = announcer.withdrawals;
+        task.disarm();
+        EXPECT_FALSE(armed());
+        EXPECT_EQ(text(Control::按钮1), "执行任务");
+        EXPECT_EQ(announcer.withdrawals, withdrawals + 1);
+        EXPECT_TRUE(fake.callsNamed("MessageBoxA").empty());
+    }
+    EXPECT_EQ(fieldTexts(), (std::vector<std::string>{"23", "00", "00"})) << "a disarm leaves the fields";
+    // The button sees the task idle and arms it through its box.
+    click();
+    EXPECT_TRUE(armed());
+    EXPECT_EQ(fake.callsNamed("MessageBoxA"), Calls{ArmedBox});
+}
+
+// A one-shot task disarms itself once its occurrence has fired (the worker still runs) or
+// gone by; a daily task stays armed, and any arm or disarm clears the one-shot mark.
+TEST_F(TaskWindow, AOneShotTaskDisarmsItselfOnceItsTimeFiredOrWentBy) {
+    constexpr int Target = 22 * HourSeconds + 30 * MinuteSeconds;
+    const struct {
+        const char* name;
+        LocalTime armedAt;
+        std::vector<LocalTime> ticks;
+        bool once;
+        std::size_t workers;
+        bool armedAfter;
+    } cases[] = {
+        {"fires", {2015, 1, 1, 22, 29, 0}, {{2015, 1, 1, 22, 29, 59}, {2015, 1, 1, 22, 30, 0}}, true, 1, false},
+        {"caught up after a late tick",
+         {2015, 1, 1, 22, 29, 0},
+         {{2015, 1, 1, 22, 29, 58}, {2015, 1, 1, 22, 30, 2}},
+         true,
+         1,
+         false},
+        {"slept over it", {2015, 1, 1, 22, 29, 0}, {{2015, 1, 1, 22, 29, 1}, {2015, 1, 1, 23, 10, 0}}, true, 0, false},
+        {"slept from the arming on", {2015, 1, 1, 22, 0, 0}, {{2015, 1, 1, 23, 10, 0}}, true, 0, false},
+        {"not yet", {2015, 1, 1, 22, 0, 0}, {{2015, 1, 1, 22, 0, 1}, {2015, 1, 1, 22, 29, 59}}, true, 0, true},
+        {"daily, fires", {2015, 1, 1, 22, 29, 0}, {{2015, 1, 1, 22, 29, 59}, {2015, 1, 1, 22, 30, 0}}, false, 1, true},
+        {"daily, slept over it",
+         {2015, 1, 1, 22, 29, 0},
+         {{2015, 1, 1, 22, 29, 1}, {2015, 1, 1, 23, 10, 0}},
+         false,
+         0,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.now = c.armedAt;
+        task.arm(Target, PowerAction::Restart, c.once);
+        EXPECT_EQ(task.once(), c.once);
+        for (const LocalTime& at : c.ticks) {
+            fake.now = at;
+            tick();
+        }
+        EXPECT_EQ(fake.pendingThreads(), c.workers);
+        EXPECT_EQ(armed(), c.armedAfter);
+        EXPECT_EQ(task.once(), c.once && c.armedAfter);
+        fake.clearCalls();
+        fake.runPendingThreads();
+        EXPECT_EQ(fake.callsNamed("ExitWindowsEx").size(), c.workers) << "the worker runs after the disarm";
+        task.disarm();
+    }
+    // A later arm or disarm clears the mark: armed daily afterwards, the task stays armed.
+    for (const bool disarmFirst : {false, true}) {
+        SCOPED_TRACE(disarmFirst);
+        task.arm(Target, PowerAction::Restart, true);
+        if (disarmFirst) {
+            task.disarm();
+            click();
+        } else {
+            task.arm(Target, PowerAction::Restart);
+        }
+        setTime(22, 30, 0);
+        tick();
+        EXPECT_EQ(fake.pendingThreads(), 1U);
+        EXPECT_TRUE(armed());
+        fake.runPendingThreads();
+        task.disarm();
+    }
+}
+
+// A command may arm or disarm while the button's confirmation box is open: the button
+// then does not arm after the box, and the command's word stands.
+TEST_F(TaskWindow, AnArmOrDisarmWhileTheButtonsBoxIsOpenIsTheLaterWord) {
+    const struct {
+        const char* name;
+        std::function<void(ScheduledTask&)> inside;
+        bool armedAfter;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"nothing", [](ScheduledTask&) {}, true, {" 7", "5", "０"}},
+        {"an arm",
+         [](ScheduledTask& t) { t.arm(23 * HourSeconds, PowerAction::LogOff, true); },
+         true,
+         {"23", "00", "00"}},
+        {"a disarm", [](ScheduledTask& t) { t.disarm(); }, false, {" 7", "5", "０"}},
+        {"an arm, then a disarm",
+         [](ScheduledTask& t) {
+             t.arm(23 * HourSeconds, PowerAction::LogOff);
+             t.disarm();
+         },
+         false,
+         {"23", "00", "00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setText(Control::编辑框_时, " 7");
+        setText(Control::编辑框_分, "5");
+        setText(Control::编辑框_秒, "０");
+        checkOnly(Control::单选框1);
+        bool inBox = false;
+        fake.onMessageBox = [&](const std::string&, const std::string&, std::uint32_t) {
+            if (!inBox) {
+                inBox = true;
+                c.inside(task);
+            }
+        };
+        click();
+        fake.onMessageBox = nullptr;
+        EXPECT_TRUE(inBox);
+        EXPECT_EQ(armed(), c.armedAfter);
+        EXPECT_EQ(fieldTexts(), c.fields) << "the button path keeps what was typed";
+        if (c.armedAfter) {
+            task.disarm();
+        }
+    }
+    // The command's one-shot arm is kept as it was made.
+    fake.onMessageBox = [&](const std::string&, const std::string&, std::uint32_t) {
+        fake.onMessageBox = nullptr;
+        task.arm(23 * HourSeconds, PowerAction::LogOff, true);
+    };
+    click();
+    EXPECT_TRUE(task.once());
 }
 
 // ------------------------------------------------------------------ ticks and the worker
@@ -802,6 +1023,56 @@ TEST(TaskTickMemory, FiresOnceForEachPassingOfTheTargetAndAnnouncesItOnceWithinT
     }
     const Outcome none = outcomes({Target - 60, Target - 1, Target, Target + 1}, std::nullopt);
     EXPECT_TRUE(none.fired.empty() && none.announced.empty()) << "no time of day";
+}
+
+// A tick finds an occurrence missed when the target lies after the previous tick (before
+// the first tick: after the arming, when known) and not after this one, and does not fire.
+TEST(TaskTickMemory, AnOccurrenceGoneByUnfiredIsMissed) {
+    constexpr std::optional<int> Unknown;
+    struct Case {
+        const char* name;
+        std::optional<int> armedAt;
+        std::vector<int> ticks;
+        Ticks fired;
+        Ticks missed;
+        int target = Target;
+    };
+    const std::vector<Case> cases = {
+        {"fired", Target - 100, {Target - 1, Target}, {1}, {}},
+        {"caught up", Target - 100, {Target - 1, Target + 4}, {1}, {}},
+        {"two ticks in the target second", Target - 100, {Target - 1, Target, Target, Target + 1}, {1}, {}},
+        {"the ticks stopped for 6 seconds", Target - 100, {Target - 1, Target + 5}, {}, {1}},
+        {"slept over it", Target - 100, {Target - 10, Target + 3600, Target + 3601}, {}, {1}},
+        {"slept from the arming on", Target - 100, {Target + 100}, {}, {0}},
+        {"first tick exact", Target - 100, {Target}, {0}, {}},
+        {"first tick late, armed just before", Target - 1, {Target + 1}, {}, {0}},
+        {"armed in the target second", Target, {Target + 1, Target + 2}, {}, {}},
+        {"arming not known", Unknown, {Target + 100}, {}, {}},
+        {"armed after it, the clock set back", Target + 2, {Target + 3, Target - 2, Target - 1}, {}, {}},
+        {"midnight slept over", LastSecond - 10, {LastSecond - 5, 30}, {}, {1}, 0},
+        {"midnight slept over from the arming on", LastSecond - 10, {30}, {}, {0}, 0},
+        {"the next day's after a miss", Target - 100, {Target + 3600, Target - 1, Target}, {2}, {0}},
+    };
+    for (const Case& c : cases) {
+        TaskTickMemory task;
+        task.armedAt = c.armedAt;
+        Ticks fired;
+        Ticks missed;
+        for (std::size_t i = 0; i < c.ticks.size(); ++i) {
+            if (decideTaskTick(task, c.ticks[i], c.target, 0) == TaskTick::Fire) {
+                fired.push_back(i);
+            }
+            if (task.missed) {
+                missed.push_back(i);
+            }
+        }
+        EXPECT_EQ(fired, c.fired) << c.name;
+        EXPECT_EQ(missed, c.missed) << c.name;
+    }
+    TaskTickMemory noTarget;
+    noTarget.armedAt = Target - 100;
+    decideTaskTick(noTarget, Target + 100, std::nullopt, 0);
+    EXPECT_FALSE(noTarget.missed) << "fields naming no time miss nothing";
 }
 
 // An announcement holds for one occurrence of one target and action: a new target or

@@ -340,10 +340,34 @@ TEST_F(Tray, RightClickPopsTheProgramMenuAtTheCursorWithItsTwelveLines) {
     }
 }
 
+// The pop-up names the hotkeys in force when it opens, whatever the start registered.
+TEST_F(Tray, ThePopUpNamesTheHotkeysInForce) {
+    const struct {
+        KeyChord hide;
+        KeyChord show;
+        const char* hideLine;
+        const char* showLine;
+    } cases[] = {
+        {{win::ModControl | win::ModAlt, letterKey('Z')}, NoHotkey, "H.隐藏(Ctrl+Alt+Z)", "D.显示"},
+        {NoHotkey, DefaultHideChord, "H.隐藏", "D.显示(Alt+Z)"},
+        {DefaultHideChord, DefaultShowChord, "H.隐藏(Alt+Z)", "D.显示(Alt+X)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hideLine);
+        ASSERT_TRUE(app.hider->setHotkeys(c.hide, c.show).ok());
+        fake.clearCalls();
+        notify(win::WmRButtonUp);
+        const std::vector<std::string> lines = fake.callsNamed("AppendMenuA");
+        ASSERT_EQ(lines.size(), 12U);
+        EXPECT_NE(lines[1].find(std::string("20003, ") + c.hideLine + ")"), std::string::npos) << lines[1];
+        EXPECT_NE(lines[2].find(std::string("20004, ") + c.showLine + ")"), std::string::npos) << lines[2];
+    }
+}
+
 TEST_F(Tray, PopUpMenuChecksItsMenu) {
     // Out of the list, the last item, and an item without sub-items.
     for (const int position : {-1, static_cast<int>(MenuItemCount), static_cast<int>(MenuItemCount) - 1, 1}) {
-        popUpMenu(app.platform, app.main.window, position);
+        popUpMenu(app.platform, app.main.window, position, MenuHotkeyNames{});
         EXPECT_TRUE(fake.calls().empty()) << position;
     }
 }
@@ -535,20 +559,45 @@ TEST_F(SetTrayIcon, ABalloonCarriesItsOwnTitleAndUpTo255CharactersOfItsText) {
     }
 }
 
+// The balloon names the keys the start asked for, the defaults unless others were asked.
 TEST(TakenHotkeys, ACopyThatRunsOnNamesTheHotkeysAnotherProgramHoldsInOneBalloon) {
-    const std::pair<std::uint32_t, std::uint32_t> altZ{win::ModAlt, VirtualKeyZ};
-    const std::pair<std::uint32_t, std::uint32_t> altX{win::ModAlt, VirtualKeyX};
+    const std::pair<std::uint32_t, std::uint32_t> altZ{win::ModAlt, DefaultHideChord.key};
+    const std::pair<std::uint32_t, std::uint32_t> altX{win::ModAlt, DefaultShowChord.key};
+    const KeyChord ctrlAltZ{win::ModControl | win::ModAlt, letterKey('Z')};
+    const KeyChord f9{0, win::VkF1 + 8};
+    const std::pair<std::uint32_t, std::uint32_t> ctrlAltZHeld{ctrlAltZ.modifiers, ctrlAltZ.key};
+    const std::pair<std::uint32_t, std::uint32_t> f9Held{0, f9.key};
     const struct {
         const char* name;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> taken;
         bool turnedAway;
         std::vector<std::string> balloonTexts;
+        KeyChord hide = DefaultHideChord;
+        KeyChord show = DefaultShowChord;
     } cases[] = {
         {"both held", {}, false, {}},
         {"Alt+Z taken", {altZ}, false, {HideHotkeyTaken}},
         {"Alt+X taken", {altX}, false, {ShowHotkeyTaken}},
         {"both taken", {altZ, altX}, false, {BothHotkeysTaken}},
         {"turned away", {altZ, altX}, true, {}},
+        {"Ctrl+Alt+Z asked and taken",
+         {ctrlAltZHeld, altZ},
+         false,
+         {"热键 Ctrl+Alt+Z 已被其他程序占用，请用按钮或托盘菜单隐藏窗口。"},
+         ctrlAltZ},
+        {"F9 asked and taken",
+         {f9Held},
+         false,
+         {"热键 F9 已被其他程序占用，请用按钮或托盘菜单显示窗口。"},
+         DefaultHideChord,
+         f9},
+        {"both asked and taken",
+         {ctrlAltZHeld, f9Held},
+         false,
+         {"热键 Ctrl+Alt+Z 和 F9 已被其他程序占用，请用按钮或托盘菜单隐藏和显示窗口。"},
+         ctrlAltZ,
+         f9},
+        {"none asked for hiding, Alt+X taken", {altZ, altX}, false, {ShowHotkeyTaken}, NoHotkey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -558,6 +607,8 @@ TEST(TakenHotkeys, ACopyThatRunsOnNamesTheHotkeysAnotherProgramHoldsInOneBalloon
             fake.files["C:\\WINDOWS\\KEMSY1"].openHandles = 1;  // held by the running copy
         }
         App app(fake);
+        app.startHideChord = c.hide;
+        app.startShowChord = c.show;
         EXPECT_EQ(exitCodeOf([&] { buildMainWindow(app); }).has_value(), c.turnedAway);
         std::vector<std::string> balloons;
         for (const std::string& text : c.balloonTexts) {
@@ -670,7 +721,7 @@ TEST_F(RefusingShell, CloseAnsweredNoMinimisesWhileNoIconIsInPlaceAndTheTooltipF
 }
 
 TEST_F(RefusingShell, BalloonsWaitForTheIconTheLatestOfEachKind) {
-    fake.takenHotkeys.insert({win::ModAlt, VirtualKeyZ});
+    fake.takenHotkeys.insert({win::ModAlt, DefaultHideChord.key});
     start();
     app.announce("first");
     app.announce("second");
@@ -789,7 +840,7 @@ TEST(RefusingShellTask, AWaitingAnnouncementIsDroppedOnceItNoLongerHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakePlatform fake;
-        fake.takenHotkeys.insert({win::ModAlt, VirtualKeyZ});
+        fake.takenHotkeys.insert({win::ModAlt, DefaultHideChord.key});
         fake.refusedNotifyMessages = {win::NimAdd, win::NimModify};
         App app{fake};
         buildMainWindow(app);

@@ -31,16 +31,33 @@ protected:
     App app{fake};
 };
 
-TEST_F(Routing, TheCreatedEventRegistersAltZThenAltXForTheMainWindowNotifyingTheClockLabel) {
-    FakePlatform started;
-    App copy(started);
-    buildMainWindow(copy);
-    const Calls expected = {
-        "RegisterHotKey(" + show(copy.main.window) + ", 33001, 0x1, 0x5A)",
-        "RegisterHotKey(" + show(copy.main.window) + ", 33002, 0x1, 0x58)",
+// Alt+Z, then Alt+X, unless other keys were asked for before the start: then only those
+// are registered.
+TEST_F(Routing, TheCreatedEventRegistersTheStartsHotkeysForTheMainWindowNotifyingTheClockLabel) {
+    const struct {
+        KeyChord hide;
+        KeyChord show;
+        std::vector<std::string> registered;
+    } cases[] = {
+        {DefaultHideChord, DefaultShowChord, {"33001, 0x1, 0x5A)", "33002, 0x1, 0x58)"}},
+        {{win::ModControl | win::ModAlt, letterKey('Z')}, NoHotkey, {"33001, 0x3, 0x5A)"}},
+        {NoHotkey, DefaultHideChord, {"33001, 0x1, 0x5A)"}},
     };
-    EXPECT_EQ(started.callsNamed("RegisterHotKey"), expected);
-    EXPECT_EQ(copy.hider->hotkeyNotifyControl(), copy.main[Control::标签1]);
+    for (const auto& c : cases) {
+        FakePlatform started;
+        App copy(started);
+        copy.startHideChord = c.hide;
+        copy.startShowChord = c.show;
+        buildMainWindow(copy);
+        Calls expected;
+        for (const std::string& registration : c.registered) {
+            expected.push_back("RegisterHotKey(" + show(copy.main.window) + ", " + registration);
+        }
+        EXPECT_EQ(started.callsNamed("RegisterHotKey"), expected);
+        EXPECT_EQ(copy.hider->hotkeyNotifyControl(), copy.main[Control::标签1]);
+        EXPECT_EQ(copy.hider->hideChord(), c.hide);
+        EXPECT_EQ(copy.hider->showChord(), c.show);
+    }
 }
 
 // The up-down control's default range makes the upper arrow propose a negative change;
