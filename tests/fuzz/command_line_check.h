@@ -9,17 +9,20 @@
 namespace command_line_check {
 
 // The platform's converter stands in here: ASCII as it is, anything else as '?'.
-inline Text asciiText(const char16_t* text) {
-    std::size_t length = 0;
-    while (text[length] != 0) {
-        ++length;
+struct AsciiText final : Utf16ToText {
+    Text operator()(const char16_t* text) const override {
+        std::size_t length = 0;
+        while (text[length] != 0) {
+            ++length;
+        }
+        Text out = Text::allocate(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            out.data()[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+        }
+        return out;
     }
-    Text out = Text::allocate(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        out.data()[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
-    }
-    return out;
-}
+};
+inline const AsciiText asciiText;
 
 inline bool valueOfAnOption(CommandLineError error) {
     return error == CommandLineError::BadTime || error == CommandLineError::BadMinutes ||
