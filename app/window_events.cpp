@@ -2,6 +2,7 @@
 // the shell's own handlers: the close question, the tray icon's events and the menu's
 // commands.
 
+#include "app/command_run.h"
 #include "app/local_time.h"
 #include "app/program.h"
 #include "app/program_menu.h"
@@ -51,6 +52,11 @@ std::optional<bool> onCloseRequested(App& app) {
     if (showMessageBox(app.platform, CloseQuestion, QuestionTitle, win::MbYesNo) == win::IdYes) {
         exitProgram(app, 0);
     }
+    hideToTray(app);
+    return false;
+}
+
+void hideToTray(App& app) {
     setTrayIcon(app.platform, app.tray, app.main.window, trayIconImage, TrayTip);
     if (app.tray.inPlace) {
         setWindowVisible(app.platform, app.main.window, false);
@@ -59,7 +65,6 @@ std::optional<bool> onCloseRequested(App& app) {
         // button, and the tooltip follows once the icon is in place.
         app.platform.showWindow(app.main.window, win::SwMinimize);
     }
-    return false;
 }
 
 void runMenuCommand(App& app, MenuCommand command) {
@@ -224,4 +229,9 @@ void App::onDpiChanged(int dpi, const Rect& suggested) {
                         suggested.bottom - suggested.top);
     layOutAgain(platform, main, dpi);
     hider->picker().resize(pickerSizes(platform, main));
+}
+
+// Command line and other copies.
+std::intptr_t App::onCopyData(std::uintptr_t tag, const void* bytes, std::size_t size) {
+    return runReceivedLine(*this, tag, bytes, size);
 }
