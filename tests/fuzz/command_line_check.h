@@ -56,6 +56,16 @@ inline void checkParse(const char16_t* const* arguments, std::size_t count) {
         }
     }
 
+    // A running copy that refuses the line's keys has its fault named at a key option's value.
+    CommandLineParse refused = parse;
+    faultSameHotkey(refused, arguments, count);
+    if (line.hideKey || line.showKey) {
+        FUZZ_CHECK(refused.error == CommandLineError::SameHotkey && refused.at >= 1 && refused.at < count);
+        FUZZ_CHECK(!commandLineErrorText(refused, arguments, asciiText).absent());
+    } else {
+        FUZZ_CHECK(refused.ok());
+    }
+
     const PrintedCommandLine printed(line);
     const CommandLineParse reparsed = parseCommandLine(printed.arguments(), printed.count());
     FUZZ_CHECK(reparsed.ok());
