@@ -138,13 +138,13 @@ inline constexpr int ExitCodeHotkeyRefused = 4;  // a hotkey asked for could not
 // Code page 936 text of a UTF-16 text, supplied by the platform so that this stays pure.
 class Utf16ToText {
 public:
+    virtual ~Utf16ToText() = default;
     virtual Text operator()(const char16_t* text) const = 0;
 
 protected:
     Utf16ToText() = default;
     Utf16ToText(const Utf16ToText&) = default;
     Utf16ToText& operator=(const Utf16ToText&) = default;
-    ~Utf16ToText() = default;
 };
 
 // The usage: every option and the exit codes, lines broken by "\r\n".

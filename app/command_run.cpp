@@ -62,8 +62,7 @@ int runOrders(App& app, const CommandLine& line) {
 
 }  // namespace
 
-std::optional<int> startWithCommandLine(App& app, const CommandLineArguments& given) {
-    Platform& platform = app.platform;
+std::optional<int> App::startWithCommandLine(const CommandLineArguments& given) {
     const char16_t* const* arguments = given.arguments();
     const std::size_t count = given.count;
     const PlatformText toText(platform);
@@ -81,10 +80,10 @@ std::optional<int> startWithCommandLine(App& app, const CommandLineArguments& gi
     // running copy whose other key is another.
     const bool keysApart = !sharesHotkey(line, DefaultHideChord, DefaultShowChord);
     const bool forRunningCopy = line.addressesRunningCopy();
-    if (keysApart && !forRunningCopy && takeInstanceMarker(app)) {
-        app.startLine = line;
-        app.startHideChord = line.hideKey.value_or(DefaultHideChord);
-        app.startShowChord = line.showKey.value_or(DefaultShowChord);
+    if (keysApart && !forRunningCopy && takeInstanceMarker(*this)) {
+        startLine = line;
+        startHideChord = line.hideKey.value_or(DefaultHideChord);
+        startShowChord = line.showKey.value_or(DefaultShowChord);
         return std::nullopt;
     }
     int code = handToRunningCopy(platform, arguments, count);
@@ -107,17 +106,15 @@ std::optional<int> startWithCommandLine(App& app, const CommandLineArguments& gi
     return code;
 }
 
-void runStartLine(App& app, const HotkeyChange& keys) {
-    const CommandLine& line = app.startLine;
-    const WindowHider& hider = *app.hider;
-    const KeyChord* hide = line.hideKey && keys.hideRefused ? &hider.hideChord() : nullptr;
-    const KeyChord* show = line.showKey && keys.showRefused ? &hider.showChord() : nullptr;
-    writeCommandLineText(app.platform, hotkeysRefusedText(hide, show).get(), ExitCodeHotkeyRefused);
-    runOrders(app, line);
+void App::runStartLine(const HotkeyChange& keys) {
+    const KeyChord* hide = startLine.hideKey && keys.hideRefused ? &hider->hideChord() : nullptr;
+    const KeyChord* show = startLine.showKey && keys.showRefused ? &hider->showChord() : nullptr;
+    writeCommandLineText(platform, hotkeysRefusedText(hide, show).get(), ExitCodeHotkeyRefused);
+    runOrders(*this, startLine);
 }
 
-std::intptr_t runReceivedLine(App& app, std::uintptr_t tag, const void* bytes, std::size_t size) {
-    if (!app.runsOn || app.ending) {
+std::intptr_t App::onCopyData(std::uintptr_t tag, const void* bytes, std::size_t size) {
+    if (!runsOn || ending) {
         return 0;
     }
     ReceivedArguments received;
@@ -130,15 +127,15 @@ std::intptr_t runReceivedLine(App& app, std::uintptr_t tag, const void* bytes, s
     if (!parse.ok() || line.empty() || line.help) {
         return commandLineReply(ExitCodeBadCommandLine);
     }
-    const HotkeyChange keys = app.hider->setHotkeys(line.hideKey, line.showKey);
+    const HotkeyChange keys = hider->setHotkeys(line.hideKey, line.showKey);
     if (keys.sameChord) {
         return commandLineReply(ExitCodeBadCommandLine);
     }
     if (line.exit) {
-        app.platform.replyMessage(commandLineReply(ExitCodeDone));
-        exitProgram(app, 0);
+        platform.replyMessage(commandLineReply(ExitCodeDone));
+        exitProgram(*this, 0);
     }
-    const int code = runOrders(app, line);
+    const int code = runOrders(*this, line);
     return commandLineReply(code != ExitCodeDone ? code : keys.ok() ? ExitCodeDone : ExitCodeHotkeyRefused);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Carrying out a command line (app/command_line.h): at the start of a copy given one,
-// in the running copy for a line another copy hands it, and where the texts go.
+// in the running copy for a line another copy hands it (the program's part of both is
+// declared with `App`), handing a line over, and where the texts go.
 //
 // Outcomes: the hotkeys are settled first, and hotkeys that would be one chord refuse
 // the whole line (2) before anything is done; /hide or /show finding no window (1) wins
@@ -9,38 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
-#include "app/command_line.h"
-#include "hide/hide_show.h"
 #include "platform/platform.h"
-
-struct App;
 
 // A copy looks for the running copy's window this many times more, this far apart (about
 // 2 s in all), and waits this long for its answer.
 inline constexpr int RunningCopyLooks = 20;
 inline constexpr std::uint32_t RunningCopyLookPauseMs = 100;
 inline constexpr std::uint32_t RunningCopyAnswerMs = 5000;
-
-// The start of a copy given arguments, before its window is made. A line only the
-// running copy can carry out (/cancel, /exit, /hide, /show, or hotkeys that would be one
-// chord with the other key's default) is handed to it; for any other the guard runs
-// first, and a copy it turns away hands the line to the running copy instead. Returns
-// the exit code when this copy ends here, its text written; nothing when it goes on as
-// the first copy, holding the marker, with the line in `app.startLine` and its hotkeys
-// as the start's.
-std::optional<int> startWithCommandLine(App& app, const CommandLineArguments& given);
-
-// The created event's part of a first copy's line, once its hotkeys are registered:
-// names the keys asked for that were refused, then arms the task and goes to the tray
-// as the line orders.
-void runStartLine(App& app, const HotkeyChange& keys);
-
-// WM_COPYDATA: a line another copy sent, carried out. Answers commandLineReply(exit
-// code); 0, as a window that does not know the message, while this copy does not run
-// on (the guard is turning it away, or it is ending). Shows no box.
-std::intptr_t runReceivedLine(App& app, std::uintptr_t tag, const void* bytes, std::size_t size);
 
 // Hands the arguments to the running copy: its main window, found by class among other
 // processes' windows, is sent them with WM_COPYDATA. A window that answers other than

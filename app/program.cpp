@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "app/command_run.h"
 #include "app/local_time.h"
 #include "common/images.h"
 #include "common/message_box.h"
@@ -167,7 +166,7 @@ void programOutOfMemory() {
 int runProgram(App& app) {
     const CommandLineArguments arguments = app.platform.commandLineArguments();
     if (arguments.count != 0) {
-        if (const std::optional<int> code = startWithCommandLine(app, arguments)) {
+        if (const std::optional<int> code = app.startWithCommandLine(arguments)) {
             return *code;
         }
     }
@@ -217,7 +216,7 @@ void App::onCreated() {
     runsOn = true;
     announceTakenHotkeys(*this);
     if (!startLine.empty()) {
-        runStartLine(*this, keys);
+        runStartLine(keys);
     }
 }
 

@@ -2,7 +2,6 @@
 // the shell's own handlers: the close question, the tray icon's events and the menu's
 // commands.
 
-#include "app/command_run.h"
 #include "app/local_time.h"
 #include "app/program.h"
 #include "app/program_menu.h"
@@ -229,9 +228,4 @@ void App::onDpiChanged(int dpi, const Rect& suggested) {
                         suggested.bottom - suggested.top);
     layOutAgain(platform, main, dpi);
     hider->picker().resize(pickerSizes(platform, main));
-}
-
-// Command line and other copies.
-std::intptr_t App::onCopyData(std::uintptr_t tag, const void* bytes, std::size_t size) {
-    return runReceivedLine(*this, tag, bytes, size);
 }
