@@ -374,7 +374,7 @@ public:
     virtual bool writeStandardOutput(const char* text) = 0;
     // AttachConsole(ATTACH_PARENT_PROCESS).
     virtual bool attachParentConsole() = 0;
-    // WriteConsoleW of a text to the console attached.
+    // WriteConsoleW of a text to the console attached, which is then let go (FreeConsole).
     virtual bool writeConsole(const char* text) = 0;
 };
 

@@ -870,6 +870,8 @@ public:
         DWORD written = 0;
         const BOOL ok = WriteConsoleW(console, wide.get(), static_cast<DWORD>(wcslen(wide.get())), &written, nullptr);
         CloseHandle(console);
+        // Held on to, the console would take the program with it when it is closed.
+        FreeConsole();
         return ok != FALSE;
     }
 
