@@ -392,7 +392,7 @@ const char* valueWords(const char16_t* option) {
     }
 }
 
-Text slotText(Slot slot, const CommandLineParse& parse, const char16_t* const* arguments, Utf16ToText toText) {
+Text slotText(Slot slot, const CommandLineParse& parse, const char16_t* const* arguments, const Utf16ToText& toText) {
     switch (slot) {
     case Slot::At: return toText(arguments[parse.at]);
     case Slot::OptionOfAt: return toText(arguments[parse.at - 1]);
@@ -472,6 +472,26 @@ CommandLineParse parseCommandLine(const char16_t* const* arguments, std::size_t 
     CommandLineParse parse;
     Parser(arguments, count, parse).run();
     return parse;
+}
+
+bool sharesHotkey(const CommandLine& line, const KeyChord& hideInForce, const KeyChord& showInForce) {
+    const KeyChord hide = line.hideKey.value_or(hideInForce);
+    return !hide.none() && hide == line.showKey.value_or(showInForce);
+}
+
+// Values cannot look like options (the parser takes such a one for a missing value), so
+// the key options are the arguments that name them.
+void faultSameHotkey(CommandLineParse& parse, const char16_t* const* arguments, std::size_t count) {
+    for (std::size_t i = count; i-- > 1;) {
+        const char16_t* option = arguments[i - 1];
+        const OptionEntry* entry = ledLikeAnOption(option) ? optionNamed(option) : nullptr;
+        if (entry != nullptr && (entry->option == Option::HideKey || entry->option == Option::ShowKey)) {
+            parse = CommandLineParse{};
+            parse.error = CommandLineError::SameHotkey;
+            parse.at = i;
+            return;
+        }
+    }
 }
 
 bool parseTimeOfDay(const char16_t* text, std::int32_t& secondsSinceMidnight) {
@@ -595,7 +615,7 @@ PrintedCommandLine::PrintedCommandLine(const CommandLine& line) {
 
 const char* commandLineUsage() { return UsageText; }
 
-Text commandLineErrorText(const CommandLineParse& parse, const char16_t* const* arguments, Utf16ToText toText) {
+Text commandLineErrorText(const CommandLineParse& parse, const char16_t* const* arguments, const Utf16ToText& toText) {
     for (const ErrorMessage& message : ErrorMessages) {
         if (message.error == parse.error) {
             const Text first = slotText(message.first, parse, arguments, toText);
@@ -606,7 +626,7 @@ Text commandLineErrorText(const CommandLineParse& parse, const char16_t* const* 
     return Text();
 }
 
-Text windowNotFoundText(const char16_t* title, Utf16ToText toText) {
+Text windowNotFoundText(const char16_t* title, const Utf16ToText& toText) {
     const Text narrow = toText(title);
     return concatTexts({NotFoundBefore, narrow.get(), NotFoundAfter});
 }

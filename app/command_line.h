@@ -85,6 +85,13 @@ struct CommandLineParse {
 // does: anything else with them is a Conflict.
 CommandLineParse parseCommandLine(const char16_t* const* arguments, std::size_t count);
 
+// Whether the line's hotkeys, with the keys in force for those it leaves as they are,
+// would make both one chord (none apart).
+bool sharesHotkey(const CommandLine& line, const KeyChord& hideInForce, const KeyChord& showInForce);
+// Turns an accepted line whose hotkeys would be one chord with a key in force into the
+// SameHotkey fault at the value of its last key option; a line without one stays as it is.
+void faultSameHotkey(CommandLineParse& parse, const char16_t* const* arguments, std::size_t count);
+
 // H:MM[:SS], one or two ASCII digits per part, hour 0-23, minute and second 0-59; false
 // for anything else.
 bool parseTimeOfDay(const char16_t* text, std::int32_t& secondsSinceMidnight);
@@ -129,15 +136,24 @@ inline constexpr int ExitCodeNoAnswer = 3;       // no running copy, or it did n
 inline constexpr int ExitCodeHotkeyRefused = 4;  // a hotkey asked for could not be registered
 
 // Code page 936 text of a UTF-16 text, supplied by the platform so that this stays pure.
-using Utf16ToText = Text (*)(const char16_t* text);
+class Utf16ToText {
+public:
+    virtual ~Utf16ToText() = default;
+    virtual Text operator()(const char16_t* text) const = 0;
+
+protected:
+    Utf16ToText() = default;
+    Utf16ToText(const Utf16ToText&) = default;
+    Utf16ToText& operator=(const Utf16ToText&) = default;
+};
 
 // The usage: every option and the exit codes, lines broken by "\r\n".
 const char* commandLineUsage();
 // "命令行错误：…", naming the argument at fault (and the one it clashes with). Absent
 // for a line without a fault. `arguments` are the ones the parse was given.
-Text commandLineErrorText(const CommandLineParse& parse, const char16_t* const* arguments, Utf16ToText toText);
+Text commandLineErrorText(const CommandLineParse& parse, const char16_t* const* arguments, const Utf16ToText& toText);
 // Exit code 1: no window has the title.
-Text windowNotFoundText(const char16_t* title, Utf16ToText toText);
+Text windowNotFoundText(const char16_t* title, const Utf16ToText& toText);
 // Exit code 3: no running copy, or no answer from it.
 const char* noRunningCopyText();
 // Exit code 4: names the refused hotkeys (null for one that was registered); absent when

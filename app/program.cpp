@@ -164,6 +164,12 @@ void programOutOfMemory() {
 }
 
 int runProgram(App& app) {
+    const CommandLineArguments arguments = app.platform.commandLineArguments();
+    if (arguments.count != 0) {
+        if (const std::optional<int> code = app.startWithCommandLine(arguments)) {
+            return *code;
+        }
+    }
     app.cleanup.add(releaseWindowResources);
     buildMainWindow(app);
     app.platform.runMessageLoop(app.main.window);
@@ -187,7 +193,7 @@ void buildMainWindow(App& app) {
     showControls(platform, app.main);
     app.eventsEnabled = true;
     app.onCreated();
-    if (!platform.isWindow(app.main.window)) {
+    if (!platform.isWindow(app.main.window) || app.startLine.tray) {
         return;
     }
     platform.showWindow(app.main.window, win::SwShow);
@@ -198,13 +204,20 @@ void addTrayIconAtStart(App& app) { setTrayIcon(app.platform, app.tray, app.main
 void App::fail(const char* message) { fatalError(*this, message); }
 
 // The hotkeys come once the guard has let this copy run on: a copy it turns away holds
-// none, so of two copies started together the one that runs on has them.
+// none, so of two copies started together the one that runs on has them. A copy started
+// with a line ran the guard before its window was made.
 void App::onCreated() {
     showLocalTime(platform, main[Control::标签1]);
     addTrayIconAtStart(*this);
-    runInstanceGuard(*this);
-    hider->registerHotkeys(main.window, main[Control::标签1], startHideChord, startShowChord);
+    if (startLine.empty()) {
+        runInstanceGuard(*this);
+    }
+    const HotkeyChange keys = hider->registerHotkeys(main.window, main[Control::标签1], startHideChord, startShowChord);
+    runsOn = true;
     announceTakenHotkeys(*this);
+    if (!startLine.empty()) {
+        runStartLine(keys);
+    }
 }
 
 void App::announce(const char* text) { showBalloon(platform, tray, main.window, BalloonKind::TaskAnnouncement, text); }
@@ -238,7 +251,7 @@ void announceTakenHotkeys(App& app) {
     }
 }
 
-void runInstanceGuard(App& app) {
+bool takeInstanceMarker(App& app) {
     Platform& platform = app.platform;
     GuardOutcome outcome = guardAt(platform, InstanceMarkerPath, app.marker);
     if (outcome == GuardOutcome::Refused) {
@@ -247,7 +260,12 @@ void runInstanceGuard(App& app) {
         const Text storePath = virtualStoreMarkerPath(platform);
         outcome = storePath.absent() ? GuardOutcome::Unguarded : guardAt(platform, storePath.get(), app.marker);
     }
-    if (outcome == GuardOutcome::TurnedAway) {
+    return outcome != GuardOutcome::TurnedAway;
+}
+
+void runInstanceGuard(App& app) {
+    Platform& platform = app.platform;
+    if (!takeInstanceMarker(app)) {
         showMessageBox(platform, AlreadyRunningText, nullptr, win::MbIconExclamation);
         platform.destroyWindow(app.main.window);
         exitProgram(app, 0);

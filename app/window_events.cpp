@@ -51,6 +51,11 @@ std::optional<bool> onCloseRequested(App& app) {
     if (showMessageBox(app.platform, CloseQuestion, QuestionTitle, win::MbYesNo) == win::IdYes) {
         exitProgram(app, 0);
     }
+    hideToTray(app);
+    return false;
+}
+
+void hideToTray(App& app) {
     setTrayIcon(app.platform, app.tray, app.main.window, trayIconImage, TrayTip);
     if (app.tray.inPlace) {
         setWindowVisible(app.platform, app.main.window, false);
@@ -59,7 +64,6 @@ std::optional<bool> onCloseRequested(App& app) {
         // button, and the tooltip follows once the icon is in place.
         app.platform.showWindow(app.main.window, win::SwMinimize);
     }
-    return false;
 }
 
 void runMenuCommand(App& app, MenuCommand command) {

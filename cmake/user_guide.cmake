@@ -2,7 +2,8 @@
 # same guide in Markdown: UTF-8 with a byte order mark (without one, older Notepads
 # read it in the ANSI code page), CR LF line ends, and the Markdown marks taken out.
 # The guide keeps to what this turns well into text: headings, paragraphs on one
-# line each, lists, one picture, inline code.
+# line each, lists, one picture, inline code, indented command lines, and tables of
+# two columns (each row becomes "first：second"; the heading row goes).
 #
 #   cmake -DINPUT=docs/使用说明.md -DOUTPUT=README.txt -P cmake/user_guide.cmake
 
@@ -13,6 +14,9 @@ string(REPLACE "\r\n" "\n" text "${text}")
 # The title alone; each section heading with a mark of its own.
 string(REGEX REPLACE "\n# ([^\n]*)" "\n\\1" text "${text}")
 string(REGEX REPLACE "\n## ([^\n]*)" "\n■ \\1" text "${text}")
+string(REGEX REPLACE "\n### ([^\n]*)" "\n□ \\1" text "${text}")
+string(REGEX REPLACE "\n\\|[^\n]*\\|\n\\|[-| ]+\\|" "" text "${text}")
+string(REGEX REPLACE "\n\\| ([^\n]*) \\| ([^\n]*) \\|" "\n\\1：\\2" text "${text}")
 # A picture lies beside the guide in the archive.
 string(REGEX REPLACE "!\\[([^]\n]*)\\]\\(([^)\n]*)\\)" "（图：\\1，见同一文件夹中的 \\2）" text "${text}")
 string(REGEX REPLACE "\\[([^]\n]*)\\]\\(([^)\n]*)\\)" "\\1" text "${text}")

@@ -159,9 +159,24 @@ public:
     virtual void onPictureCaptureLost(std::uintptr_t id) = 0;
     // WM_DPICHANGED: the window's new DPI and the outer rectangle the system suggests for it.
     virtual void onDpiChanged(int dpi, const Rect& suggested) = 0;
+
+    // Command line and other copies.
+    // WM_COPYDATA: another program's tag (dwData) and block, valid for this call only;
+    // the result is the message's answer.
+    virtual std::intptr_t onCopyData(std::uintptr_t tag, const void* bytes, std::size_t size) = 0;
 };
 
 using ThreadRoutine = void (*)(void* context);
+
+// The arguments the process was started with after the program's name, NUL-terminated
+// UTF-16 each; they are released with this object.
+struct CommandLineArguments {
+    using Release = void (*)(char16_t** list);
+    // The whole list, the program's name first.
+    std::unique_ptr<char16_t* [], Release> list { nullptr, nullptr };
+    std::size_t count = 0;  // after the name
+    const char16_t* const* arguments() const { return count != 0 ? list.get() + 1 : nullptr; }
+};
 
 class Platform {
 public:
@@ -337,6 +352,30 @@ public:
     virtual bool adjustTokenPrivileges(KernelHandle token, Luid luid, std::uint32_t attributes) = 0;
     virtual bool exitWindowsEx(std::uint32_t flags, std::uint32_t reason) = 0;
     virtual bool setSystemPowerState(bool suspend, bool force) = 0;
+
+    // Command line and other copies.
+    // CommandLineToArgvW of GetCommandLineW; no arguments when it fails.
+    virtual CommandLineArguments commandLineArguments() = 0;
+    // A UTF-16 text in code page 936, characters it lacks as '?'; null for the empty text.
+    virtual std::unique_ptr<char[]> narrowUtf16(const char16_t* text) = 0;
+    // FindWindowExW: the next window of `className` after `after` (none: the first) among
+    // the children of `parent` (none: the top-level windows).
+    virtual Hwnd findWindowEx(Hwnd parent, Hwnd after, const char* className) = 0;
+    // WM_COPYDATA of `tag` and `size` bytes, from no window, sent with SendMessageTimeoutW
+    // (SMTO_ABORTIFHUNG). False when the send failed or timed out; else `answer` holds
+    // the window's answer.
+    virtual bool sendCopyData(Hwnd window, std::uintptr_t tag, const void* bytes, std::size_t size,
+                              std::uint32_t timeoutMs, std::intptr_t& answer) = 0;
+    // ReplyMessage: the sender of the message being handled gets `answer` now.
+    virtual bool replyMessage(std::intptr_t answer) = 0;
+    // Whether the standard output the process was given is a file or a pipe.
+    virtual bool standardOutputIsFileOrPipe() = 0;
+    // Writes a text to that file or pipe, in UTF-8.
+    virtual bool writeStandardOutput(const char* text) = 0;
+    // AttachConsole(ATTACH_PARENT_PROCESS).
+    virtual bool attachParentConsole() = 0;
+    // WriteConsoleW of a text to the console attached, which is then let go (FreeConsole).
+    virtual bool writeConsole(const char* text) = 0;
 };
 
 // The program's side of the process, defined by the program itself: its entry, which

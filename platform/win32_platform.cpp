@@ -84,6 +84,15 @@ void routeTrayNotification(WindowEvents& events, LPARAM lParam) {
     }
 }
 
+// WM_COPYDATA: the block as the system copied it into this process.
+LRESULT routeCopyData(WindowEvents& events, LPARAM lParam) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (data == nullptr) {
+        return 0;
+    }
+    return events.onCopyData(data->dwData, data->lpData, data->lpData != nullptr ? data->cbData : 0);
+}
+
 std::uintptr_t idOf(HWND control) { return static_cast<std::uintptr_t>(GetDlgCtrlID(control)); }
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -111,6 +120,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: return colourControl(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case TrayCallbackMessage: routeTrayNotification(*events, lParam); return 0;
+    case WM_COPYDATA: return routeCopyData(*events, lParam);
     default:
         if (message == taskbarCreatedMessage && taskbarCreatedMessage != 0) { events->onTaskbarCreated(); return 0; }
         break;
@@ -354,6 +364,21 @@ int screenDpi() {
     const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(nullptr, dc);
     return dpi;
+}
+
+// The list CommandLineToArgvW hands out is one block of the local heap.
+void releaseArguments(char16_t** list) { LocalFree(list); }
+
+// A code page 936 text in UTF-8, without its NUL; null when it is empty.
+std::unique_ptr<char[]> utf8Of(const char* text, int& length) {
+    const WideText wide(text);
+    length = WideCharToMultiByte(CP_UTF8, 0, wide.get(), -1, nullptr, 0, nullptr, nullptr) - 1;
+    if (length <= 0) {
+        return nullptr;
+    }
+    std::unique_ptr<char[]> utf8(new char[static_cast<std::size_t>(length) + 1]);
+    WideCharToMultiByte(CP_UTF8, 0, wide.get(), -1, utf8.get(), length + 1, nullptr, nullptr);
+    return utf8;
 }
 
 using FindWindowFunction = HWND(WINAPI*)(LPCWSTR, LPCWSTR);
@@ -790,6 +815,64 @@ public:
     }
     bool setSystemPowerState(bool suspend, bool force) override {
         return SetSystemPowerState(suspend ? TRUE : FALSE, force ? TRUE : FALSE) != FALSE;
+    }
+
+    // Command line and other copies. UTF-16 is wchar_t here.
+    CommandLineArguments commandLineArguments() override {
+        CommandLineArguments result;
+        int count = 0;
+        LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count);
+        if (list != nullptr) {
+            result.list = {reinterpret_cast<char16_t**>(list), releaseArguments};
+            result.count = count > 1 ? static_cast<std::size_t>(count - 1) : 0;
+        }
+        return result;
+    }
+    std::unique_ptr<char[]> narrowUtf16(const char16_t* text) override {
+        const auto* wide = reinterpret_cast<const wchar_t*>(text);
+        return narrowed(wide, static_cast<int>(wcslen(wide)), static_cast<std::size_t>(INT_MAX), false);
+    }
+    Hwnd findWindowEx(Hwnd parent, Hwnd after, const char* className) override {
+        return fromHwnd(FindWindowExW(toHwnd(parent), toHwnd(after), WideText(className).get(), nullptr));
+    }
+    bool sendCopyData(Hwnd window, std::uintptr_t tag, const void* bytes, std::size_t size, std::uint32_t timeoutMs,
+                      std::intptr_t& answer) override {
+        COPYDATASTRUCT data{tag, static_cast<DWORD>(size), const_cast<void*>(bytes)};
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(toHwnd(window), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                                timeoutMs, &result) == 0) {
+            return false;
+        }
+        answer = static_cast<std::intptr_t>(result);
+        return true;
+    }
+    bool replyMessage(std::intptr_t answer) override { return ReplyMessage(answer) != FALSE; }
+    bool standardOutputIsFileOrPipe() override {
+        const DWORD type = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE));
+        return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+    }
+    bool writeStandardOutput(const char* text) override {
+        int length = 0;
+        const std::unique_ptr<char[]> utf8 = utf8Of(text, length);
+        DWORD written = 0;
+        return utf8 != nullptr && WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.get(), static_cast<DWORD>(length),
+                                            &written, nullptr) != FALSE;
+    }
+    bool attachParentConsole() override { return AttachConsole(ATTACH_PARENT_PROCESS) != FALSE; }
+    bool writeConsole(const char* text) override {
+        // The console's own output, whatever standard handles the process was given.
+        HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+        if (console == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        const WideText wide(text);
+        DWORD written = 0;
+        const BOOL ok = WriteConsoleW(console, wide.get(), static_cast<DWORD>(wcslen(wide.get())), &written, nullptr);
+        CloseHandle(console);
+        // Held on to, the console would take the program with it when it is closed.
+        FreeConsole();
+        return ok != FALSE;
     }
 
 private:

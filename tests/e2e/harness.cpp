@@ -148,6 +148,33 @@ Process Process::start(const std::string& exePath, const std::string& args) {
     return p;
 }
 
+Process Process::startWide(const std::string& exePath, const std::wstring& args, DWORD creationFlags,
+                           std::optional<HANDLE> standardOutput) {
+    Process p;
+    const std::wstring exe = wideFrom936(exePath);
+    std::wstring cmd = L"\"" + exe + L"\"";
+    if (!args.empty())
+        cmd += L" " + args;
+    const std::wstring dir = exe.substr(0, exe.find_last_of(L"\\/") + 1);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (standardOutput) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = *standardOutput;
+    }
+    const BOOL inherit = standardOutput && *standardOutput != nullptr ? TRUE : FALSE;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, inherit, creationFlags, nullptr,
+                        dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+        p.startError_ = GetLastError();
+        return p;
+    }
+    CloseHandle(pi.hThread);
+    p.handle_ = pi.hProcess;
+    p.pid_ = pi.dwProcessId;
+    return p;
+}
+
 std::vector<Process> Process::startTogether(const std::string& exePath, std::size_t count) {
     std::vector<Process> copies(count);
     std::vector<HANDLE> threads;
@@ -490,6 +517,65 @@ bool waitForBalloon(const std::string& text, DWORD timeoutMs) {
         },
         timeoutMs, 100);
 }
+
+// ---------------------------------------------------------------- the tray
+
+HWND systemTray() { return FindWindowA("__winex11_standalone_tray", "Wine System Tray"); }
+
+std::vector<HWND> trayIcons() {
+    std::vector<HWND> icons;
+    if (HWND tray = systemTray()) {
+        for (HWND child : childWindows(tray)) {
+            if (sameClass(className(child), "__winex11_tray_icon"))
+                icons.push_back(child);
+        }
+    }
+    std::sort(icons.begin(), icons.end(), [](HWND a, HWND b) { return screenRect(a).left < screenRect(b).left; });
+    return icons;
+}
+
+// ---------------------------------------------------------------- the pop-up menu's lines
+
+MenuProbe::~MenuProbe() {
+    if (hook_ != nullptr)
+        UnhookWindowsHookEx(hook_);
+    if (module_ != nullptr)
+        FreeLibrary(module_);
+}
+
+bool MenuProbe::install(HWND window) {
+    DeleteFileA(reportPath().c_str());
+    module_ = LoadLibraryA((driverDir() + "tavik_menu_probe.dll").c_str());
+    if (module_ == nullptr)
+        return false;
+    const auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "menuProbeHook")));
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    hook_ = proc != nullptr ? SetWindowsHookExA(WH_CALLWNDPROC, proc, module_, thread) : nullptr;
+    return hook_ != nullptr;
+}
+
+std::optional<std::vector<std::string>> MenuProbe::waitForPopUp(unsigned number, DWORD timeoutMs) const {
+    std::optional<std::vector<std::string>> lines;
+    waitUntil(
+        [&] {
+            const std::optional<std::string> report = readFile(reportPath());
+            if (!report)
+                return false;
+            std::vector<std::string> all;
+            std::size_t start = 0;
+            for (std::size_t end; (end = report->find('\n', start)) != std::string::npos; start = end + 1) {
+                all.push_back(report->substr(start, end - start));
+            }
+            if (all.empty() || all[0] != "#" + std::to_string(number))
+                return false;
+            lines = std::vector<std::string>(all.begin() + 1, all.end());
+            return true;
+        },
+        timeoutMs);
+    return lines;
+}
+
+std::string MenuProbe::reportPath() { return driverDir() + "menu-probe.txt"; }
 
 // ---------------------------------------------------------------- message boxes
 

@@ -59,6 +59,11 @@ public:
     // Starts `count` copies of exePath (no arguments) suspended, then resumes them one
     // right after the other, so that they start as nearly together as the system allows.
     static std::vector<Process> startTogether(const std::string& exePath, std::size_t count);
+    // Starts exePath with UTF-16 arguments (CreateProcessW: any text arrives whole) and
+    // `creationFlags`. With `standardOutput` given, the process gets exactly that
+    // standard output (inherited when not null) and no standard input or error.
+    static Process startWide(const std::string& exePath, const std::wstring& args, DWORD creationFlags = 0,
+                             std::optional<HANDLE> standardOutput = std::nullopt);
 
     bool valid() const { return handle_ != nullptr; }
     DWORD pid() const { return pid_; }
@@ -171,6 +176,35 @@ bool windowIconsReadableFromOutside();
 std::vector<std::string> shownBalloonTexts();
 // Waits for a balloon with exactly that text.
 bool waitForBalloon(const std::string& text, DWORD timeoutMs);
+
+// ---------------------------------------------------------------- the tray
+// Under Wine without an XEmbed tray, explorer shows the icons in a window titled "Wine
+// System Tray", one 20x20 child of class __winex11_tray_icon per icon.
+HWND systemTray();
+// The icons from left to right, which is the order they were added in.
+std::vector<HWND> trayIcons();
+
+// ---------------------------------------------------------------- the pop-up menu's lines
+// Windows (and Wine) cannot read another process's menu: this installs the hook DLL
+// tavik_menu_probe.dll (menu_probe.cpp) on tavik's GUI thread, which reports each pop-up's
+// lines as it opens, and reads what it reports.
+class MenuProbe {
+public:
+    MenuProbe() = default;
+    MenuProbe(const MenuProbe&) = delete;
+    MenuProbe& operator=(const MenuProbe&) = delete;
+    ~MenuProbe();
+
+    bool install(HWND window);
+    // The lines of the pop-up numbered `number` in tavik's process, once reported:
+    // "<id> <caption>", "<id> -" for a separator.
+    std::optional<std::vector<std::string>> waitForPopUp(unsigned number, DWORD timeoutMs = 5000) const;
+
+private:
+    static std::string reportPath();
+    HMODULE module_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
 
 // ---------------------------------------------------------------- message boxes
 // A message box is a "#32770" dialog; its text is the static control 0xFFFF.

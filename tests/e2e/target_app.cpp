@@ -9,13 +9,23 @@
 // messages the way a hung program does. A posted kTargetHoldMessage holds its thread
 // for wParam ms, after which it answers again.
 //
+// The title is read from the wide command line and the window is a Unicode one, so a
+// Chinese title is whole under any ANSI code page.
+//
 // Two windowless modes let the driver check its power-request plumbing:
 //   target_app.exe --spawn-wineboot ARGS...   runs system32\wineboot.exe ARGS, exits with its code
 //   target_app.exe --exit-windows FLAGS       calls ExitWindowsEx(FLAGS, 0), exits 0 if it returned TRUE
+// and one starts tavik.exe where no text of it can reach a console:
+//   target_app.exe --launch ARGS...           runs tavik.exe (beside it) with ARGS as they stand and no
+//                                             standard handles, exits with its code; the driver starts
+//                                             it without a console (DETACHED_PROCESS)
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "target_app_ids.h"
@@ -25,7 +35,7 @@ namespace {
 LRESULT CALLBACK targetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE: {
-        HINSTANCE inst = reinterpret_cast<CREATESTRUCTA*>(lParam)->hInstance;
+        HINSTANCE inst = reinterpret_cast<CREATESTRUCTW*>(lParam)->hInstance;
         HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
         HWND button = CreateWindowExA(0, "BUTTON", "Target Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                                       10, 10, 120, 28, hwnd,
@@ -46,7 +56,7 @@ LRESULT CALLBACK targetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case kTargetHoldMessage: Sleep(static_cast<DWORD>(wParam)); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
-    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -72,36 +82,64 @@ int spawnWineboot(int argc, char** argv, int first) {
     return static_cast<int>(code);
 }
 
+// Starts tavik.exe, beside this program, with what follows "--launch" in this program's
+// command line, and returns its exit code once it ends.
+int launchTavik() {
+    const wchar_t* rest = std::wcsstr(GetCommandLineW(), L"--launch");
+    wchar_t path[MAX_PATH] = {};
+    const std::wstring self(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
+    const std::wstring exe = self.substr(0, self.find_last_of(L"\\/") + 1) + L"tavik.exe";
+    std::wstring cmd = L"\"" + exe + L"\"" + (rest != nullptr ? rest + std::wcslen(L"--launch") : L"");
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;  // all three none
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return 100;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 101;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--launch") == 0)
+        return launchTavik();
     if (argc >= 2 && std::strcmp(argv[1], "--spawn-wineboot") == 0)
         return spawnWineboot(argc, argv, 2);
     if (argc >= 3 && std::strcmp(argv[1], "--exit-windows") == 0)
         return ExitWindowsEx(static_cast<UINT>(std::strtoul(argv[2], nullptr, 0)), 0) ? 0 : 1;
 
-    std::string title = kTargetDefaultTitle;
+    const std::wstring className(kTargetClassName, kTargetClassName + std::strlen(kTargetClassName));
+    std::wstring title(kTargetDefaultTitle, kTargetDefaultTitle + std::strlen(kTargetDefaultTitle));
     long hangAfterMs = -1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--hang-after-ms") == 0 && i + 1 < argc) {
-            hangAfterMs = std::strtol(argv[++i], nullptr, 10);
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; arguments != nullptr && i < count; ++i) {
+        if (std::wcscmp(arguments[i], L"--hang-after-ms") == 0 && i + 1 < count) {
+            hangAfterMs = std::wcstol(arguments[++i], nullptr, 10);
         } else {
-            title = argv[i];
+            title = arguments[i];
         }
     }
+    LocalFree(arguments);
 
-    HINSTANCE inst = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc{};
+    HINSTANCE inst = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = targetProc;
     wc.hInstance = inst;
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kTargetClassName;
-    if (!RegisterClassExA(&wc))
+    wc.lpszClassName = className.c_str();
+    if (!RegisterClassExW(&wc))
         return 1;
 
-    HWND hwnd = CreateWindowExA(0, kTargetClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 60, 60, 300, 140, nullptr,
+    HWND hwnd = CreateWindowExW(0, className.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, 60, 60, 300, 140, nullptr,
                                 nullptr, inst, nullptr);
     if (!hwnd)
         return 1;
@@ -113,9 +151,9 @@ int main(int argc, char** argv) {
         SetTimer(hwnd, kHangTimerId, static_cast<UINT>(hangAfterMs), nullptr);
 
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     return 0;
 }

@@ -9,17 +9,20 @@
 namespace command_line_check {
 
 // The platform's converter stands in here: ASCII as it is, anything else as '?'.
-inline Text asciiText(const char16_t* text) {
-    std::size_t length = 0;
-    while (text[length] != 0) {
-        ++length;
+struct AsciiText final : Utf16ToText {
+    Text operator()(const char16_t* text) const override {
+        std::size_t length = 0;
+        while (text[length] != 0) {
+            ++length;
+        }
+        Text out = Text::allocate(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            out.data()[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+        }
+        return out;
     }
-    Text out = Text::allocate(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        out.data()[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
-    }
-    return out;
-}
+};
+inline const AsciiText asciiText;
 
 inline bool valueOfAnOption(CommandLineError error) {
     return error == CommandLineError::BadTime || error == CommandLineError::BadMinutes ||
@@ -51,6 +54,16 @@ inline void checkParse(const char16_t* const* arguments, std::size_t count) {
         if (keys->has_value()) {
             FUZZ_CHECK(keyChordName(**keys).empty() == (*keys)->none());
         }
+    }
+
+    // A running copy that refuses the line's keys has its fault named at a key option's value.
+    CommandLineParse refused = parse;
+    faultSameHotkey(refused, arguments, count);
+    if (line.hideKey || line.showKey) {
+        FUZZ_CHECK(refused.error == CommandLineError::SameHotkey && refused.at >= 1 && refused.at < count);
+        FUZZ_CHECK(!commandLineErrorText(refused, arguments, asciiText).absent());
+    } else {
+        FUZZ_CHECK(refused.ok());
     }
 
     const PrintedCommandLine printed(line);

@@ -107,4 +107,16 @@ public:
     bool adjustTokenPrivileges(KernelHandle, Luid, std::uint32_t) override { return false; }
     bool exitWindowsEx(std::uint32_t, std::uint32_t) override { return false; }
     bool setSystemPowerState(bool, bool) override { return false; }
+    // Command line and other copies.
+    CommandLineArguments commandLineArguments() override { return {}; }
+    std::unique_ptr<char[]> narrowUtf16(const char16_t*) override { return nullptr; }
+    Hwnd findWindowEx(Hwnd, Hwnd, const char*) override { return Hwnd::none; }
+    bool sendCopyData(Hwnd, std::uintptr_t, const void*, std::size_t, std::uint32_t, std::intptr_t&) override {
+        return false;
+    }
+    bool replyMessage(std::intptr_t) override { return false; }
+    bool standardOutputIsFileOrPipe() override { return false; }
+    bool writeStandardOutput(const char*) override { return false; }
+    bool attachParentConsole() override { return false; }
+    bool writeConsole(const char*) override { return false; }
 };

@@ -41,13 +41,16 @@ std::u16string printed(const CommandLine& line) {
 }
 
 // The platform's converter stands in here: ASCII as it is, anything else as '?'.
-Text asciiText(const char16_t* text) {
-    std::string bytes;
-    for (; *text != 0; ++text) {
-        bytes += *text < 0x80 ? static_cast<char>(*text) : '?';
+struct AsciiText final : Utf16ToText {
+    Text operator()(const char16_t* text) const override {
+        std::string bytes;
+        for (; *text != 0; ++text) {
+            bytes += *text < 0x80 ? static_cast<char>(*text) : '?';
+        }
+        return Text::copyOf(bytes.c_str());
     }
-    return Text::copyOf(bytes.c_str());
-}
+};
+const AsciiText asciiText;
 
 std::string describe(const Words& words) {
     std::string out;

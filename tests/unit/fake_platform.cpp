@@ -998,3 +998,88 @@ bool FakePlatform::setSystemPowerState(bool suspend, bool force) {
     }
     return powerStateSucceeds;
 }
+
+std::string utf8Of(const std::u16string& text) {
+    std::string out;
+    for (const char16_t unit : text) {
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out += static_cast<char>(0xC0 | unit >> 6U);
+            out += static_cast<char>(0x80 | (unit & 0x3FU));
+        } else {
+            out += static_cast<char>(0xE0 | unit >> 12U);
+            out += static_cast<char>(0x80 | (unit >> 6U & 0x3FU));
+            out += static_cast<char>(0x80 | (unit & 0x3FU));
+        }
+    }
+    return out;
+}
+
+CommandLineArguments FakePlatform::commandLineArguments() {
+    record("CommandLineToArgvW()");
+    CommandLineArguments given;
+    given.list = {new char16_t*[arguments.size() + 1], [](char16_t** list) { delete[] list; }};
+    static char16_t programName[] = u"tavik.exe";
+    given.list[0] = programName;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        given.list[i + 1] = arguments[i].data();
+    }
+    given.count = arguments.size();
+    return given;
+}
+
+std::unique_ptr<char[]> FakePlatform::narrowUtf16(const char16_t* text) {
+    return handedOut(narrowCp936(std::u16string(text)));
+}
+
+Hwnd FakePlatform::findWindowEx(Hwnd parent, Hwnd after, const char* className) {
+    Hwnd found = Hwnd::none;
+    for (auto it = windows.upper_bound(static_cast<std::uintptr_t>(after)); it != windows.end(); ++it) {
+        if (!it->second.destroyed && it->second.parent == parent && it->second.className == className) {
+            found = static_cast<Hwnd>(it->first);
+            break;
+        }
+    }
+    record("FindWindowExW(" + show(parent) + ", " + show(after) + ", " + className + ") = " + show(found));
+    return found;
+}
+
+bool FakePlatform::sendCopyData(Hwnd handle, std::uintptr_t tag, const void* bytes, std::size_t size,
+                                std::uint32_t timeoutMs, std::intptr_t& answer) {
+    record("SendMessageTimeoutW(" + show(handle) + ", WM_COPYDATA, " + hex(tag) + ", " + std::to_string(size) +
+           " bytes, SMTO_ABORTIFHUNG, " + std::to_string(timeoutMs) + ")");
+    if (!isWindow(handle) || window(handle).hung) {
+        return false;
+    }
+    // The receiver gets a copy of its own, as the system makes one.
+    const std::string copy(static_cast<const char*>(bytes), size);
+    WindowEvents* events = window(handle).events;
+    answer = events != nullptr ? events->onCopyData(tag, copy.data(), copy.size()) : 0;
+    return true;
+}
+
+bool FakePlatform::replyMessage(std::intptr_t answer) {
+    record("ReplyMessage(" + hex(static_cast<std::uint64_t>(answer)) + ")");
+    reply = answer;
+    return true;
+}
+
+bool FakePlatform::standardOutputIsFileOrPipe() { return standardOutputFileOrPipe; }
+
+bool FakePlatform::writeStandardOutput(const char* text) {
+    record("WriteFile(stdout, " + quote(text) + ")");
+    standardOutput += utf8Of(widenCp936(text));
+    return standardOutputFileOrPipe;
+}
+
+bool FakePlatform::attachParentConsole() {
+    record(std::string("AttachConsole(ATTACH_PARENT_PROCESS) = ") + (parentConsole ? "TRUE" : "FALSE"));
+    return parentConsole;
+}
+
+bool FakePlatform::writeConsole(const char* text) {
+    record("WriteConsoleW(" + quote(text) + ")");
+    console += text;
+    return parentConsole;
+}

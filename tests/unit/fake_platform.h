@@ -148,6 +148,17 @@ public:
     // starts can interleave.
     std::function<void(const char* call)> onFileStep;
 
+    // Command line and other copies.
+    std::vector<std::u16string> arguments;  // after the program's name
+    // The standard output: a file or pipe gets UTF-8 bytes; else the parent's console,
+    // when it can be attached, gets the texts.
+    bool standardOutputFileOrPipe = false;
+    std::string standardOutput;
+    bool parentConsole = false;
+    std::string console;
+    // What ReplyMessage answered the sender with.
+    std::optional<std::intptr_t> reply;
+
     Hwnd addWindow(FakeWindow window);
     FakeWindow& window(Hwnd handle);
     Hwnd findByText(const std::string& text) const;
@@ -262,6 +273,19 @@ public:
     bool adjustTokenPrivileges(KernelHandle token, Luid luid, std::uint32_t attributes) override;
     bool exitWindowsEx(std::uint32_t flags, std::uint32_t reason) override;
     bool setSystemPowerState(bool suspend, bool force) override;
+    // Command line and other copies. A window sent WM_COPYDATA answers through its
+    // events (another copy's program); one without events answers 0, as a window that
+    // does not know the message does, and a hung one does not answer.
+    CommandLineArguments commandLineArguments() override;
+    std::unique_ptr<char[]> narrowUtf16(const char16_t* text) override;
+    Hwnd findWindowEx(Hwnd parent, Hwnd after, const char* className) override;
+    bool sendCopyData(Hwnd window, std::uintptr_t tag, const void* bytes, std::size_t size, std::uint32_t timeoutMs,
+                      std::intptr_t& answer) override;
+    bool replyMessage(std::intptr_t answer) override;
+    bool standardOutputIsFileOrPipe() override;
+    bool writeStandardOutput(const char* text) override;
+    bool attachParentConsole() override;
+    bool writeConsole(const char* text) override;
 
 private:
     void record(std::string line) { calls_.push_back(std::move(line)); }
@@ -296,6 +320,8 @@ private:
 // U+FFFD. `byteLimit` keeps at most that many bytes, never half a character.
 std::u16string widenCp936(const std::string& text);
 std::string narrowCp936(const std::u16string& text, std::size_t byteLimit = std::string::npos);
+// UTF-16 without surrogates in UTF-8.
+std::string utf8Of(const std::u16string& text);
 
 // Handles as the fake prints them.
 std::string show(Hwnd window);

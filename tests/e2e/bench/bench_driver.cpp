@@ -72,6 +72,11 @@ const char* const kTavikImage = "tavik.exe";
 const char* const kBareImage = "bare_window.exe";
 const char* const kFloorImage = "floor_window.exe";
 
+const std::string kArmedCaption = "取消任务";
+// Where the task button sits: the task group in the main window, the button in it.
+constexpr POINT kTaskGroupAt{5, 109};
+constexpr POINT kTaskButtonAt{208, 11};
+
 // Before the first tick of the programs' one-second timers.
 constexpr DWORD kStartCpuDelayMs = 300;
 constexpr DWORD kSettleMs = 3000;
@@ -352,6 +357,42 @@ std::optional<bool> within(std::optional<double> r, double ratioTarget) {
     return r ? std::optional<bool>(*r <= ratioTarget) : std::nullopt;
 }
 
+// The task button of a main window of `pid`, shown or not, once it reads armed.
+HWND armedTaskButton(DWORD pid) {
+    for (HWND window : e2e::windowsWithTitle(e2e::kMainTitle, pid, false)) {
+        HWND group = e2e::childAt(window, kTaskGroupAt.x, kTaskGroupAt.y);
+        HWND button = group != nullptr ? e2e::childAt(group, kTaskButtonAt.x, kTaskButtonAt.y) : nullptr;
+        if (button != nullptr && e2e::windowText(button) == kArmedCaption)
+            return button;
+    }
+    return nullptr;
+}
+
+// A start given a line: `/tray /at T /suspend` arms the task and goes to the tray without
+// the window ever showing. T is the second just gone, so the task would first fire a
+// day later; each copy is ended long before. Timed from CreateProcessA to the task
+// button's armed caption, read from the hidden window; tavik.exe alone.
+void measureTrayStart(const Options& options) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char time[16];
+    std::snprintf(time, sizeof time, "%u:%02u:%02u", now.wHour, now.wMinute, now.wSecond);
+    const std::string args = std::string("/tray /at ") + time + " /suspend";
+    std::vector<double> times;
+    for (int i = -1; i < options.starts; ++i) {
+        const double from = nowMs();
+        Process copy = Process::start(e2e::driverDir() + kTavikImage, args);
+        const std::optional<double> armed = timeUntil(
+            from, [&] { return armedTaskButton(copy.pid()) != nullptr; }, kStartTimeoutMs);
+        if (armed && i >= 0)
+            times.push_back(*armed);
+        copy.terminate();
+    }
+    row("start-up with /tray /at ... (CreateProcessA -> task armed, window hidden in the tray, median of " +
+            std::to_string(options.starts) + ")",
+        {"-", "-", describe(summarise(times))}, "-", "-", "-", std::nullopt);
+}
+
 // Start-up: the three programs in turn, one unmeasured start of each first so
 // that all find their files in the cache. Each copy is ended (by its handle,
 // waited for) before the next starts, which releases the marker file and the
@@ -398,6 +439,7 @@ void measureStartUp(const Options& options) {
             " ms after the window shows, /proc)",
         {describe(bc), describe(fc), describe(tc)}, ratioText(ratio(median(tc), median(fc))),
         ratioText(ratio(median(fc), median(bc))), "-", std::nullopt);
+    measureTrayStart(options);
 }
 
 bool memoryOf(HANDLE process, PROCESS_MEMORY_COUNTERS_EX& counters) {

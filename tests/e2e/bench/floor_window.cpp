@@ -4,8 +4,9 @@
 // (classes, styles, texts, font, colours), the up-down classes of comctl32, the
 // window icon and the tray icon, each made from the same embedded image (the tray
 // icon's owner destroys the icon it replaces, so it cannot share), the tray icon added
-// before the window is shown, Alt+Z and Alt+X, the marker file held open, and a
-// one-second timer that sets the clock line. No menu, no handlers, no checks: what
+// before the window is shown, Alt+Z and Alt+X, the marker file held open, a one-second
+// timer that sets the clock line, and the command line read (none given). No menu, no
+// handlers, no checks: what
 // tavik.exe costs above this is the cost of its own code. Wide calls with wide
 // literals, since a program written today would use them. Built with the options of
 // tavik.exe.
@@ -251,6 +252,8 @@ void holdMarker() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    int arguments = 0;
+    LocalFree(CommandLineToArgvW(GetCommandLineW(), &arguments));
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);
     HCURSOR arrow = LoadCursorW(nullptr, MAKEINTRESOURCEW(kArrowCursor));
