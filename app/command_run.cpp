@@ -110,6 +110,9 @@ void App::runStartLine(const HotkeyChange& keys) {
     const KeyChord* hide = startLine.hideKey && keys.hideRefused ? &hider->hideChord() : nullptr;
     const KeyChord* show = startLine.showKey && keys.showRefused ? &hider->showChord() : nullptr;
     writeCommandLineText(platform, hotkeysRefusedText(hide, show).get(), ExitCodeHotkeyRefused);
+    // A first copy has nothing more to say: a pipe's reader (a script waiting for its
+    // output) gets to its end now, not when the program ends.
+    platform.releaseStandardHandles();
     runOrders(*this, startLine);
 }
 

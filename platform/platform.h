@@ -376,6 +376,9 @@ public:
     virtual bool attachParentConsole() = 0;
     // WriteConsoleW of a text to the console attached, which is then let go (FreeConsole).
     virtual bool writeConsole(const char* text) = 0;
+    // Closes the standard input, output and error the process was given and forgets them,
+    // so that a pipe's reader is not kept waiting while the program runs on.
+    virtual void releaseStandardHandles() = 0;
 };
 
 // The program's side of the process, defined by the program itself: its entry, which

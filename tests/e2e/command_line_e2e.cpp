@@ -229,6 +229,31 @@ TEST_F(CommandLineE2e, TrayStartsWithTheWindowNeverShownAndTheIconInPlace) {
     EXPECT_TRUE(copy.running());
 }
 
+// A script that starts a first copy with its output into a pipe reads to the pipe's end
+// once the copy has started, not once it ends.
+TEST_F(CommandLineE2e, AFirstCopyLetsAPipeGivenAsItsOutputGoOnceStarted) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherited, 0)) << "CreatePipe error " << GetLastError();
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    started_.push_back(Process::startWide(tavikPath(), L"/tray", 0, writeEnd));
+    CloseHandle(writeEnd);
+    const Process& copy = started_.back();
+    ASSERT_TRUE(copy.valid()) << "error " << copy.startError();
+    const bool ended = waitUntil(
+        [&] {
+            DWORD available = 0;
+            return !PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) &&
+                   GetLastError() == ERROR_BROKEN_PIPE;
+        },
+        kStartTimeoutMs);
+    CloseHandle(readEnd);
+    EXPECT_TRUE(ended) << "the running copy still holds the pipe";
+    EXPECT_TRUE(waitUntil([] { return trayIcons().size() == 1; }, kBoxTimeoutMs)) << "no tray icon";
+    EXPECT_TRUE(copy.running());
+}
+
 // Alt+Z stays free for other programs; the key asked for hides, and the menu names it.
 TEST_F(CommandLineE2e, AHideKeyAskedForIsTheOnlyHideKeyAndTheMenuNamesIt) {
     const std::string title = "Tavik Hotkey Target";

@@ -119,4 +119,5 @@ public:
     bool writeStandardOutput(const char*) override { return false; }
     bool attachParentConsole() override { return false; }
     bool writeConsole(const char*) override { return false; }
+    void releaseStandardHandles() override {}
 };

@@ -222,6 +222,13 @@ TEST(FirstCopy, NamesTheHotkeysAskedForThatWereRefusedAndRunsOn) {
         EXPECT_EQ(copy.fake.standardOutput, c.line);
         EXPECT_TRUE(copy.fake.callsNamed("MessageBoxA").empty());
         EXPECT_TRUE(copy.visible());
+        // Its say said, it lets the standard handles go: a pipe's reader is not kept
+        // waiting for as long as the program runs.
+        const std::size_t released = firstCall(copy.fake, "CloseHandle(std handles)");
+        EXPECT_LT(released, firstCall(copy.fake, "RunMessageLoop("));
+        if (!c.line.empty()) {
+            EXPECT_GT(released, firstCall(copy.fake, "WriteFile(stdout"));
+        }
     }
 }
 

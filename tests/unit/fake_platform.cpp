@@ -1083,3 +1083,8 @@ bool FakePlatform::writeConsole(const char* text) {
     console += text;
     return parentConsole;
 }
+
+void FakePlatform::releaseStandardHandles() {
+    record("CloseHandle(std handles)");
+    standardOutputFileOrPipe = false;
+}

@@ -286,6 +286,7 @@ public:
     bool writeStandardOutput(const char* text) override;
     bool attachParentConsole() override;
     bool writeConsole(const char* text) override;
+    void releaseStandardHandles() override;
 
 private:
     void record(std::string line) { calls_.push_back(std::move(line)); }
