@@ -5,6 +5,7 @@
 
 #include "app/local_time.h"
 #include "common/images.h"
+#include "common/local_app_data.h"
 #include "common/message_box.h"
 
 namespace {
@@ -28,8 +29,6 @@ constexpr const char* MarkerFileName = "\\Kemsy1";
 // A final open refused by a sharing violation is tried again this often, this far apart.
 constexpr int MarkerOpenRetries = 20;
 constexpr std::uint32_t MarkerOpenRetryPauseMs = 50;
-// Folder paths the system hands out fit here (MAX_PATH characters, two bytes each).
-constexpr std::size_t FolderPathCapacity = 520;
 
 enum class GuardOutcome {
     Held,        // this copy holds the marker
@@ -113,14 +112,14 @@ GuardOutcome guardAt(Platform& platform, const char* path, OwnedFile& held) {
 // %LOCALAPPDATA%\VirtualStore\Windows\Kemsy1, its folders (the local application data
 // folder too) made when missing; absent when the user has no such folder.
 Text virtualStoreMarkerPath(Platform& platform) {
-    char folder[FolderPathCapacity] = {};
-    if (!platform.getFolderPath(win::CsidlLocalAppData | win::CsidlFlagCreate, folder, sizeof folder)) {
+    const Text folder = localAppDataFolder(platform);
+    if (folder.absent()) {
         return Text();
     }
     for (const char* subfolder : VirtualStoreFolders) {
-        platform.createDirectory(concatTexts({folder, subfolder}).get());
+        platform.createDirectory(concatTexts({folder.get(), subfolder}).get());
     }
-    return concatTexts({folder, VirtualStoreFolders[std::size(VirtualStoreFolders) - 1], MarkerFileName});
+    return concatTexts({folder.get(), VirtualStoreFolders[std::size(VirtualStoreFolders) - 1], MarkerFileName});
 }
 
 }  // namespace

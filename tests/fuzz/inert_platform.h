@@ -107,4 +107,10 @@ public:
     bool adjustTokenPrivileges(KernelHandle, Luid, std::uint32_t) override { return false; }
     bool exitWindowsEx(std::uint32_t, std::uint32_t) override { return false; }
     bool setSystemPowerState(bool, bool) override { return false; }
+    std::unique_ptr<char[]> readWholeFile(const char*, std::size_t, std::size_t& size) override {
+        size = 0;
+        return nullptr;
+    }
+    bool moveFileEx(const char*, const char*, std::uint32_t) override { return false; }
+    bool deleteFile(const char*) override { return false; }
 };

@@ -262,6 +262,9 @@ public:
     bool adjustTokenPrivileges(KernelHandle token, Luid luid, std::uint32_t attributes) override;
     bool exitWindowsEx(std::uint32_t flags, std::uint32_t reason) override;
     bool setSystemPowerState(bool suspend, bool force) override;
+    std::unique_ptr<char[]> readWholeFile(const char* path, std::size_t limit, std::size_t& size) override;
+    bool moveFileEx(const char* from, const char* to, std::uint32_t flags) override;
+    bool deleteFile(const char* path) override;
 
 private:
     void record(std::string line) { calls_.push_back(std::move(line)); }
