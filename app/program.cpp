@@ -18,6 +18,9 @@ constexpr const char* TakenStart = "热键 ";
 constexpr const char* TakenJoin = " 和 ";
 constexpr const char* TakenMiddle = " 已被其他程序占用，请用按钮或托盘菜单";
 constexpr const char* TakenEnd = "窗口。";
+// "上次运行时隐藏的 ", the count, " 个窗口……".
+constexpr const char* TakenBackStart = "上次运行时隐藏的 ";
+constexpr const char* TakenBackEnd = " 个窗口仍处于隐藏状态，可从托盘菜单“已隐藏的窗口”中显示。";
 constexpr unsigned char MarkerContents = 0x00;
 constexpr std::uint32_t MarkerAttributes = win::FileAttributeHidden | win::FileAttributeArchive;
 constexpr int FatalExitCode = -1;
@@ -204,6 +207,7 @@ void App::onCreated() {
     runInstanceGuard(*this);
     hider->registerHotkeys(main.window, main[Control::标签1], startHideChord, startShowChord);
     announceTakenHotkeys(*this);
+    takeBackHiddenWindows(*this);
 }
 
 void App::announce(const char* text) { showBalloon(platform, tray, main.window, BalloonKind::TaskAnnouncement, text); }
@@ -234,6 +238,16 @@ void announceTakenHotkeys(App& app) {
     const Text text = takenHotkeysText(hide, show);
     if (!text.absent()) {
         showBalloon(app.platform, app.tray, app.main.window, BalloonKind::TakenHotkey, text.get());
+    }
+}
+
+void takeBackHiddenWindows(App& app) {
+    const std::size_t taken = app.hider->takeBackHiddenWindows();
+    if (taken != 0) {
+        char count[DecimalDigitsMax + 1] = {};
+        formatDecimal(static_cast<std::int64_t>(taken), count);
+        const Text text = concatTexts({TakenBackStart, count, TakenBackEnd});
+        showBalloon(app.platform, app.tray, app.main.window, BalloonKind::WindowsTakenBack, text.get(), win::NiifInfo);
     }
 }
 
