@@ -206,8 +206,8 @@ private:
     Hwnd findTitled(const char* title);
     // The one way this hider hides a window and the one way it shows one (SW_SHOWNORMAL),
     // keeping the list of the windows this run hid. `thread` and `process` are the
-    // window's, `title` the one it was found by. Another thread's window is posted the request without waiting for it; a
-    // show lets that process bring it forward.
+    // window's, `title` the one it was found by. Another thread's window is posted the
+    // request without waiting for it; a show lets that process bring it forward.
     void hideWindow(Hwnd window, std::uint32_t thread, std::uint32_t process, const char* title);
     void showWindow(Hwnd window, std::uint32_t thread, std::uint32_t process);
     // Writes the file when the windows hidden now changed.

@@ -1015,8 +1015,8 @@ std::unique_ptr<char[]> FakePlatform::readWholeFile(const char* path, std::size_
         std::memcpy(bytes.get(), held.data(), size);
         lastError = 0;
     }
-    record("ReadWholeFile(" + quote(path) + ", " + std::to_string(limit) + ") = " +
-           (bytes ? std::to_string(size) : std::string("null")));
+    record("ReadWholeFile(" + quote(path) + ", " + std::to_string(limit) +
+           ") = " + (bytes ? std::to_string(size) : std::string("null")));
     return bytes;
 }
 
