@@ -8,7 +8,7 @@
 namespace {
 
 constexpr const char* Untitled = "(无标题)";
-constexpr const char* CutMark = "…";
+constexpr char CutMark[] = "…";
 constexpr unsigned char FirstLeadByte = 0x81;  // code page 936: opens a two-byte character
 
 constexpr int PopUpOffset = 3;  // the pop-up's corner lies this far right of and below the cursor
@@ -52,7 +52,7 @@ Text hiddenWindowCaption(const char* title) {
         return Text::copyOf(Untitled);
     }
     // Every character takes at most two bytes here, a doubled "&" too.
-    Text caption = Text::allocate(2 * HiddenWindowCaptionLimit + std::strlen(CutMark));
+    Text caption = Text::allocate(2 * HiddenWindowCaptionLimit + sizeof CutMark - 1);
     char* out = caption.data();
     const char* at = title;
     for (std::size_t characters = 0; *at != '\0' && characters < HiddenWindowCaptionLimit; ++characters) {
@@ -68,7 +68,7 @@ Text hiddenWindowCaption(const char* title) {
         *out++ = *at++;
     }
     if (*at != '\0') {
-        std::memcpy(out, CutMark, std::strlen(CutMark));
+        std::memcpy(out, CutMark, sizeof CutMark);
     }
     return caption;
 }
