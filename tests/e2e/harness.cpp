@@ -750,6 +750,13 @@ bool readOnlyAttributeEnforced() {
     return known == 1;
 }
 
+std::string hiddenWindowsFilePath() {
+    char folder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        return {};
+    return std::string(folder) + "\\Tavik\\hidden-windows";
+}
+
 std::string virtualStoreMarkerPath() {
     char folder[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder)))
@@ -802,6 +809,51 @@ std::vector<std::string> powerRequests(std::size_t from) {
         lines.push_back(line);
         pos = end + 1;
     }
+    return lines;
+}
+
+// ---------------------------------------------------------------- pop-up menus
+
+namespace {
+std::string menuProbeReportPath() { return driverDir() + "menu-probe.txt"; }
+}  // namespace
+
+MenuProbe::~MenuProbe() {
+    if (hook_ != nullptr)
+        UnhookWindowsHookEx(hook_);
+    if (module_ != nullptr)
+        FreeLibrary(module_);
+}
+
+bool MenuProbe::install(HWND window) {
+    DeleteFileA(menuProbeReportPath().c_str());
+    module_ = LoadLibraryA((driverDir() + "tavik_menu_probe.dll").c_str());
+    if (module_ == nullptr)
+        return false;
+    const auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "menuProbeHook")));
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    hook_ = proc != nullptr ? SetWindowsHookExA(WH_CALLWNDPROC, proc, module_, thread) : nullptr;
+    return hook_ != nullptr;
+}
+
+std::optional<std::vector<std::string>> MenuProbe::waitForPopUp(unsigned number, DWORD timeoutMs) const {
+    std::optional<std::vector<std::string>> lines;
+    waitUntil(
+        [&] {
+            const std::optional<std::string> report = readFile(menuProbeReportPath());
+            if (!report)
+                return false;
+            std::vector<std::string> all;
+            std::size_t start = 0;
+            for (std::size_t end; (end = report->find('\n', start)) != std::string::npos; start = end + 1) {
+                all.push_back(report->substr(start, end - start));
+            }
+            if (all.empty() || all[0] != "#" + std::to_string(number))
+                return false;
+            lines = std::vector<std::string>(all.begin() + 1, all.end());
+            return true;
+        },
+        timeoutMs);
     return lines;
 }
 

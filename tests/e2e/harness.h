@@ -172,6 +172,28 @@ std::vector<std::string> shownBalloonTexts();
 // Waits for a balloon with exactly that text.
 bool waitForBalloon(const std::string& text, DWORD timeoutMs);
 
+// ---------------------------------------------------------------- pop-up menus
+// Windows cannot read another process's menu: the probe DLL tavik_menu_probe.dll
+// (menu_probe.cpp), hooked onto tavik's GUI thread, reports each pop-up's lines from
+// inside it as the pop-up opens.
+class MenuProbe {
+public:
+    MenuProbe() = default;
+    MenuProbe(const MenuProbe&) = delete;
+    MenuProbe& operator=(const MenuProbe&) = delete;
+    ~MenuProbe();
+
+    // Hooks the thread of `window`.
+    bool install(HWND window);
+    // The lines of the pop-up numbered `number` in tavik's process (counted from 1 over
+    // every pop-up and sub-menu opened), once reported.
+    std::optional<std::vector<std::string>> waitForPopUp(unsigned number, DWORD timeoutMs) const;
+
+private:
+    HMODULE module_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
+
 // ---------------------------------------------------------------- message boxes
 // A message box is a "#32770" dialog; its text is the static control 0xFFFF.
 HWND waitForMessageBox(const std::string& title, DWORD pid, DWORD timeoutMs,
@@ -198,6 +220,8 @@ void clickButton(HWND button);  // BM_CLICK, sent
 
 // ---------------------------------------------------------------- files
 extern const char* const kMarkerPath;  // C:\WINDOWS\Kemsy1
+// Where tavik.exe keeps the windows it has hidden: %LOCALAPPDATA%\Tavik\hidden-windows.
+std::string hiddenWindowsFilePath();
 // Removes a file or an empty folder at path, whatever its attributes.
 bool removePath(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes, DWORD attributes = FILE_ATTRIBUTE_NORMAL);

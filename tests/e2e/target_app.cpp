@@ -1,13 +1,14 @@
 // A small window program that the end-to-end tests hide, show and pick.
 //
-//   target_app.exe [TITLE] [--hang-after-ms N]
+//   target_app.exe [TITLE | --title-936 HEX] [--hang-after-ms N]
 //
-// Opens a visible top-level window titled TITLE (default "Tavik E2E Target")
-// holding a push button "Target Button" and an edit box; it sets a big and a
-// small window icon. With --hang-after-ms N the GUI thread stops pumping
-// messages N ms after start (it sleeps forever), so the window stops answering
-// messages the way a hung program does. A posted kTargetHoldMessage holds its thread
-// for wParam ms, after which it answers again.
+// Opens a visible top-level window titled TITLE (default "Tavik E2E Target"), or the
+// code page 936 text whose bytes HEX spells in hexadecimal: the window is a Unicode one,
+// so such a title reads the same whatever the ANSI code page. It holds a push button
+// "Target Button" and an edit box; it sets a big and a small window icon. With
+// --hang-after-ms N the GUI thread stops pumping messages N ms after start (it sleeps
+// forever), so the window stops answering messages the way a hung program does. A
+// posted kTargetHoldMessage holds its thread for wParam ms, after which it answers again.
 //
 // Two windowless modes let the driver check its power-request plumbing:
 //   target_app.exe --spawn-wineboot ARGS...   runs system32\wineboot.exe ARGS, exits with its code
@@ -25,7 +26,7 @@ namespace {
 LRESULT CALLBACK targetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE: {
-        HINSTANCE inst = reinterpret_cast<CREATESTRUCTA*>(lParam)->hInstance;
+        HINSTANCE inst = reinterpret_cast<CREATESTRUCTW*>(lParam)->hInstance;
         HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
         HWND button = CreateWindowExA(0, "BUTTON", "Target Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                                       10, 10, 120, 28, hwnd,
@@ -46,8 +47,29 @@ LRESULT CALLBACK targetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case kTargetHoldMessage: Sleep(static_cast<DWORD>(wParam)); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
-    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
+}
+
+// The title given in hexadecimal, as code page 936 bytes.
+std::wstring titleFromHex(const char* hex) {
+    std::string bytes;
+    for (const char* at = hex; at[0] != '\0' && at[1] != '\0'; at += 2) {
+        const char pair[] = {at[0], at[1], '\0'};
+        bytes += static_cast<char>(std::strtoul(pair, nullptr, 16));
+    }
+    std::wstring wide(bytes.size() + 1, L'\0');
+    const int units = MultiByteToWideChar(936, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0],
+                                          static_cast<int>(wide.size()));
+    wide.resize(units > 0 ? static_cast<std::size_t>(units) : 0);
+    return wide;
+}
+
+std::wstring titleFromArgument(const char* title) {
+    std::wstring wide(std::strlen(title) + 1, L'\0');
+    const int units = MultiByteToWideChar(CP_ACP, 0, title, -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(units > 0 ? static_cast<std::size_t>(units - 1) : 0);
+    return wide;
 }
 
 // Starts system32\wineboot.exe with the given arguments (inheriting our
@@ -80,28 +102,31 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--exit-windows") == 0)
         return ExitWindowsEx(static_cast<UINT>(std::strtoul(argv[2], nullptr, 0)), 0) ? 0 : 1;
 
-    std::string title = kTargetDefaultTitle;
+    std::wstring title = titleFromArgument(kTargetDefaultTitle);
     long hangAfterMs = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--hang-after-ms") == 0 && i + 1 < argc) {
             hangAfterMs = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--title-936") == 0 && i + 1 < argc) {
+            title = titleFromHex(argv[++i]);
         } else {
-            title = argv[i];
+            title = titleFromArgument(argv[i]);
         }
     }
 
     HINSTANCE inst = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc{};
+    const std::wstring className = titleFromArgument(kTargetClassName);
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = targetProc;
     wc.hInstance = inst;
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kTargetClassName;
-    if (!RegisterClassExA(&wc))
+    wc.lpszClassName = className.c_str();
+    if (!RegisterClassExW(&wc))
         return 1;
 
-    HWND hwnd = CreateWindowExA(0, kTargetClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 60, 60, 300, 140, nullptr,
+    HWND hwnd = CreateWindowExW(0, className.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, 60, 60, 300, 140, nullptr,
                                 nullptr, inst, nullptr);
     if (!hwnd)
         return 1;
@@ -113,9 +138,9 @@ int main(int argc, char** argv) {
         SetTimer(hwnd, kHangTimerId, static_cast<UINT>(hangAfterMs), nullptr);
 
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     return 0;
 }

@@ -133,60 +133,6 @@ std::string hoverTooltip(HWND icon, const std::string& expected) {
     return seen;
 }
 
-// ------------------------------------------------------------------ the pop-up menu's lines
-
-// Installs the hook DLL on tavik's GUI thread and reads what it reports.
-class MenuProbe {
-public:
-    MenuProbe() = default;
-    MenuProbe(const MenuProbe&) = delete;
-    MenuProbe& operator=(const MenuProbe&) = delete;
-    ~MenuProbe() {
-        if (hook_ != nullptr)
-            UnhookWindowsHookEx(hook_);
-        if (module_ != nullptr)
-            FreeLibrary(module_);
-    }
-
-    bool install(HWND window) {
-        DeleteFileA(reportPath().c_str());
-        module_ = LoadLibraryA((driverDir() + "tavik_menu_probe.dll").c_str());
-        if (module_ == nullptr)
-            return false;
-        const auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "menuProbeHook")));
-        const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-        hook_ = proc != nullptr ? SetWindowsHookExA(WH_CALLWNDPROC, proc, module_, thread) : nullptr;
-        return hook_ != nullptr;
-    }
-
-    // The lines of the pop-up numbered `number` in tavik's process, once reported.
-    std::optional<std::vector<std::string>> waitForPopUp(unsigned number) const {
-        std::optional<std::vector<std::string>> lines;
-        waitUntil(
-            [&] {
-                const std::optional<std::string> report = readFile(reportPath());
-                if (!report)
-                    return false;
-                std::vector<std::string> all;
-                std::size_t start = 0;
-                for (std::size_t end; (end = report->find('\n', start)) != std::string::npos; start = end + 1) {
-                    all.push_back(report->substr(start, end - start));
-                }
-                if (all.empty() || all[0] != "#" + std::to_string(number))
-                    return false;
-                lines = std::vector<std::string>(all.begin() + 1, all.end());
-                return true;
-            },
-            kBoxTimeoutMs);
-        return lines;
-    }
-
-private:
-    static std::string reportPath() { return driverDir() + "menu-probe.txt"; }
-    HMODULE module_ = nullptr;
-    HHOOK hook_ = nullptr;
-};
-
 // ------------------------------------------------------------------ the clock line
 
 // The line as the program writes it for a local time: no leading zeros, trailing zero
@@ -361,7 +307,7 @@ TEST_F(TrayTest, RightClickPopsTheTwelveLineMenuAtTheCursorVisibleOrHidden) {
         const Rect r = screenRect(menu);
         EXPECT_EQ(r.left, at.x + kMenuOffset);
         EXPECT_EQ(r.top, at.y + kMenuOffset);
-        const std::optional<std::vector<std::string>> lines = probe.waitForPopUp(++popUps);
+        const std::optional<std::vector<std::string>> lines = probe.waitForPopUp(++popUps, kBoxTimeoutMs);
         ASSERT_TRUE(lines.has_value()) << "the probe reported no pop-up";
         EXPECT_EQ(*lines, kPopUpLines);
 
