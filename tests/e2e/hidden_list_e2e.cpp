@@ -79,15 +79,21 @@ std::string hexOf(const std::string& bytes) {
     return hex;
 }
 
+// The program's icon, once it is the only one: the icon of a copy ended from outside may
+// stay a moment after it.
 HWND trayIcon() {
     HWND tray = FindWindowA("__winex11_standalone_tray", "Wine System Tray");
     if (tray == nullptr)
         return nullptr;
+    HWND found = nullptr;
     for (HWND child : childWindows(tray)) {
-        if (sameClass(className(child), "__winex11_tray_icon"))
-            return child;
+        if (sameClass(className(child), "__winex11_tray_icon")) {
+            if (found != nullptr)
+                return nullptr;
+            found = child;
+        }
     }
-    return nullptr;
+    return found;
 }
 
 bool fileExists(const std::string& path) { return fileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
@@ -271,9 +277,17 @@ TEST_F(HiddenListE2e, ACopyEndedFromOutsideLeavesItsHiddenWindowToTheNext) {
     ASSERT_NE(menu, nullptr) << "no pop-up menu";
     EXPECT_EQ(lines, popUpWithSubMenu());
     EXPECT_EQ(openSubMenu(menu), subMenuLines({kChineseTitle}));
-    postKey(menu, VK_ESCAPE);
-    postKey(menu, VK_ESCAPE);
+    postKey(menu, VK_RETURN);
     EXPECT_TRUE(popUpClosed());
+    EXPECT_TRUE(waitVisible(window, true)) << "the window taken back was not shown from the sub-menu";
+    EXPECT_TRUE(waitUntil([] { return !fileExists(hiddenWindowsFilePath()); }, kSettleMs));
+
+    // Hidden again and ended from outside once more: the next copy's end shows it.
+    ASSERT_NO_FATAL_FAILURE(hideByMenu(window, kChineseTitle));
+    ASSERT_TRUE(waitUntil([] { return fileExists(hiddenWindowsFilePath()); }, kSettleMs)) << "no file";
+    ASSERT_TRUE(tavik_->terminate());
+    ASSERT_NO_FATAL_FAILURE(startTavik());
+    EXPECT_TRUE(waitForBalloon(kTakenBackOne, kBalloonTimeoutMs));
     Sleep(kTickMs);
     EXPECT_FALSE(IsWindowVisible(window));
 
