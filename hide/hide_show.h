@@ -87,7 +87,8 @@ public:
     // The windows hidden now (Hidden), in the order they were listed: their entries into
     // `out`, which has room for Capacity; returns how many. Valid until the list changes.
     std::size_t hiddenNow(const HiddenWindowRecord** out) const;
-    // Whether the windows hidden now, or what is kept of them, changed since the last call.
+    // Whether the windows hidden now, or what is kept of them (a title), changed since the
+    // last call.
     bool takeChange() { return std::exchange(changed_, false); }
 
     static constexpr std::size_t Capacity = 32;
@@ -210,7 +211,10 @@ private:
     // request without waiting for it; a show lets that process bring it forward.
     void hideWindow(Hwnd window, std::uint32_t thread, std::uint32_t process, const char* title);
     void showWindow(Hwnd window, std::uint32_t thread, std::uint32_t process);
-    // Writes the file when the windows hidden now changed.
+    // Writes the file when the windows hidden now changed. Only Hidden entries go in it:
+    // a window whose show was asked for, or that was shown for the session's end, is
+    // visible once its thread carries the request out, which the end of this program from
+    // outside does not stop; nothing would be left to take back.
     void saveHiddenWindows();
     // One key of setHotkeys: unregisters the key in force.
     void dropHotkey(int& id);
