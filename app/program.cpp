@@ -5,6 +5,7 @@
 
 #include "app/local_time.h"
 #include "common/images.h"
+#include "common/local_app_data.h"
 #include "common/message_box.h"
 
 namespace {
@@ -17,6 +18,9 @@ constexpr const char* TakenStart = "热键 ";
 constexpr const char* TakenJoin = " 和 ";
 constexpr const char* TakenMiddle = " 已被其他程序占用，请用按钮或托盘菜单";
 constexpr const char* TakenEnd = "窗口。";
+// "上次运行时隐藏的 ", the count, " 个窗口……".
+constexpr const char* TakenBackStart = "上次运行时隐藏的 ";
+constexpr const char* TakenBackEnd = " 个窗口仍处于隐藏状态，可从托盘菜单“已隐藏的窗口”中显示。";
 constexpr unsigned char MarkerContents = 0x00;
 constexpr std::uint32_t MarkerAttributes = win::FileAttributeHidden | win::FileAttributeArchive;
 constexpr int FatalExitCode = -1;
@@ -28,8 +32,6 @@ constexpr const char* MarkerFileName = "\\Kemsy1";
 // A final open refused by a sharing violation is tried again this often, this far apart.
 constexpr int MarkerOpenRetries = 20;
 constexpr std::uint32_t MarkerOpenRetryPauseMs = 50;
-// Folder paths the system hands out fit here (MAX_PATH characters, two bytes each).
-constexpr std::size_t FolderPathCapacity = 520;
 
 enum class GuardOutcome {
     Held,        // this copy holds the marker
@@ -113,14 +115,14 @@ GuardOutcome guardAt(Platform& platform, const char* path, OwnedFile& held) {
 // %LOCALAPPDATA%\VirtualStore\Windows\Kemsy1, its folders (the local application data
 // folder too) made when missing; absent when the user has no such folder.
 Text virtualStoreMarkerPath(Platform& platform) {
-    char folder[FolderPathCapacity] = {};
-    if (!platform.getFolderPath(win::CsidlLocalAppData | win::CsidlFlagCreate, folder, sizeof folder)) {
+    const Text folder = localAppDataFolder(platform);
+    if (folder.absent()) {
         return Text();
     }
     for (const char* subfolder : VirtualStoreFolders) {
-        platform.createDirectory(concatTexts({folder, subfolder}).get());
+        platform.createDirectory(concatTexts({folder.get(), subfolder}).get());
     }
-    return concatTexts({folder, VirtualStoreFolders[std::size(VirtualStoreFolders) - 1], MarkerFileName});
+    return concatTexts({folder.get(), VirtualStoreFolders[std::size(VirtualStoreFolders) - 1], MarkerFileName});
 }
 
 }  // namespace
@@ -215,6 +217,7 @@ void App::onCreated() {
     const HotkeyChange keys = hider->registerHotkeys(main.window, main[Control::标签1], startHideChord, startShowChord);
     runsOn = true;
     announceTakenHotkeys(*this);
+    takeBackHiddenWindows(*this);
     if (!startLine.empty()) {
         runStartLine(keys);
     }
@@ -248,6 +251,16 @@ void announceTakenHotkeys(App& app) {
     const Text text = takenHotkeysText(hide, show);
     if (!text.absent()) {
         showBalloon(app.platform, app.tray, app.main.window, BalloonKind::TakenHotkey, text.get());
+    }
+}
+
+void takeBackHiddenWindows(App& app) {
+    const std::size_t taken = app.hider->takeBackHiddenWindows();
+    if (taken != 0) {
+        char count[DecimalDigitsMax + 1] = {};
+        formatDecimal(static_cast<std::int64_t>(taken), count);
+        const Text text = concatTexts({TakenBackStart, count, TakenBackEnd});
+        showBalloon(app.platform, app.tray, app.main.window, BalloonKind::WindowsTakenBack, text.get(), win::NiifInfo);
     }
 }
 

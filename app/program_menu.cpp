@@ -1,9 +1,15 @@
 #include "app/program_menu.h"
 
+#include <cstring>
+
 #include "common/owned.h"
 #include "common/text.h"
 
 namespace {
+
+constexpr const char* Untitled = "(无标题)";
+constexpr char CutMark[] = "…";
+constexpr unsigned char FirstLeadByte = 0x81;  // code page 936: opens a two-byte character
 
 constexpr int PopUpOffset = 3;  // the pop-up's corner lies this far right of and below the cursor
 constexpr std::uint32_t PopUpFlags = win::TpmRightButton | win::TpmLeftAlign | win::TpmTopAlign;
@@ -24,7 +30,48 @@ Text captionWithHotkey(const MenuItem& item, const MenuHotkeyNames& hotkeys) {
     return concatTexts({item.caption, "(", name, ")"});
 }
 
+// The sub-menu of the windows hidden now, appended to `menu`; left out when it cannot be made.
+void appendHiddenWindows(Platform& platform, MenuHandle menu, const HiddenWindowsMenu& hidden) {
+    const MenuHandle subMenu = platform.createPopupMenu();
+    if (subMenu == MenuHandle::none) {
+        return;
+    }
+    for (std::size_t i = 0; i < hidden.count; ++i) {
+        const Text caption = hiddenWindowCaption(hidden.titles[i]);
+        platform.appendMenu(subMenu, win::MfString, FirstHiddenWindowCommand + i, caption.get());
+    }
+    platform.appendMenu(subMenu, win::MfSeparator, 0, nullptr);
+    platform.appendMenu(subMenu, win::MfString, ShowAllCommand, ShowAllCaption);
+    platform.appendMenu(menu, win::MfPopup, static_cast<std::uintptr_t>(subMenu), HiddenWindowsMenuCaption);
+}
+
 }  // namespace
+
+Text hiddenWindowCaption(const char* title) {
+    if (textLength(title) == 0) {
+        return Text::copyOf(Untitled);
+    }
+    // Every character takes at most two bytes here, a doubled "&" too.
+    Text caption = Text::allocate(2 * HiddenWindowCaptionLimit + sizeof CutMark - 1);
+    char* out = caption.data();
+    const char* at = title;
+    for (std::size_t characters = 0; *at != '\0' && characters < HiddenWindowCaptionLimit; ++characters) {
+        if (static_cast<unsigned char>(*at) >= FirstLeadByte && at[1] != '\0') {
+            *out++ = *at++;  // the lead byte here, the second one below
+        } else if (*at == '&') {
+            *out++ = '&';
+        } else if (*at == '\t') {
+            *out++ = ' ';
+            ++at;
+            continue;
+        }
+        *out++ = *at++;
+    }
+    if (*at != '\0') {
+        std::memcpy(out, CutMark, sizeof CutMark);
+    }
+    return caption;
+}
 
 bool MenuList::hasSubItems(std::size_t position) const {
     return position + 1 < count && items[position + 1].level > items[position].level;
@@ -38,7 +85,8 @@ std::size_t MenuList::nextSibling(std::size_t position) const {
     return next;
 }
 
-MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent, const MenuHotkeyNames& hotkeys) {
+MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent, const MenuHotkeyNames& hotkeys,
+                          const HiddenWindowsMenu& hidden) {
     const MenuHandle popUp = platform.createPopupMenu();
     if (popUp == MenuHandle::none) {
         return MenuHandle::none;
@@ -65,6 +113,9 @@ MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent,
             const Text made = captionWithHotkey(item, hotkeys);
             platform.appendMenu(popUp, win::MfString | checked | grayed, commandId(position),
                                 made.absent() ? item.caption : made.get());
+            if (item.command == MenuCommand::ShowWindow && hidden.count != 0) {
+                appendHiddenWindows(platform, popUp, hidden);
+            }
         }
     }
     return popUp;
@@ -87,14 +138,16 @@ MenuHandle buildMenuBar(Platform& platform) {
     return bar;
 }
 
-void popUpMenu(Platform& platform, Hwnd window, int menuPosition, const MenuHotkeyNames& hotkeys) {
+void popUpMenu(Platform& platform, Hwnd window, int menuPosition, const MenuHotkeyNames& hotkeys,
+               const HiddenWindowsMenu& hidden) {
     const MenuList list{MenuItems.data(), MenuItems.size()};
     if (menuPosition < 0 || static_cast<std::size_t>(menuPosition) >= list.count ||
         !list.hasSubItems(static_cast<std::size_t>(menuPosition))) {
         return;
     }
     // Built afresh for this pop-up and destroyed once it has closed.
-    const OwnedMenu popUp(platform, buildPopUpMenu(platform, list, static_cast<std::size_t>(menuPosition), hotkeys));
+    const OwnedMenu popUp(platform,
+                          buildPopUpMenu(platform, list, static_cast<std::size_t>(menuPosition), hotkeys, hidden));
     if (!popUp.held()) {
         return;
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/text.h"
 #include "platform/platform.h"
 
 // The menu list. Its only top item is hidden; its branch is the tray pop-up.
@@ -68,6 +69,24 @@ struct MenuHotkeyNames {
     const char* show = "";
 };
 
+// The windows hidden now, given when the tray pop-up is built: it then has the sub-menu
+// "W.已隐藏的窗口" right after the item that shows a window, with a line for each title in
+// turn (FirstHiddenWindowCommand upward), a separator and "全部显示" (ShowAllCommand).
+// With none the pop-up is the menu list's alone.
+struct HiddenWindowsMenu {
+    const char* const* titles = nullptr;
+    std::size_t count = 0;
+};
+inline constexpr const char* HiddenWindowsMenuCaption = "W.已隐藏的窗口";
+inline constexpr const char* ShowAllCaption = "全部显示";
+inline constexpr std::uint32_t ShowAllCommand = 20100;
+inline constexpr std::uint32_t FirstHiddenWindowCommand = 20101;
+// A hidden window's line: the title it was hidden by, "(无标题)" for none; a title of
+// more than HiddenWindowCaptionLimit characters is cut to that many, between characters,
+// and "…" added; an "&" doubled so that it shows as itself, a tab shown as a space.
+inline constexpr std::size_t HiddenWindowCaptionLimit = 40;
+Text hiddenWindowCaption(const char* title);
+
 // A menu list: items with their levels, a command identifier per position.
 struct MenuList {
     const MenuItem* items;
@@ -81,11 +100,13 @@ struct MenuList {
 // out with what is below them, each item gets MenuCommandBase + its position, and
 // items with sub-items become sub-menus built the same way. None when a menu cannot be
 // created.
-MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent, const MenuHotkeyNames& hotkeys = {});
+MenuHandle buildPopUpMenu(Platform& platform, MenuList list, std::size_t parent, const MenuHotkeyNames& hotkeys = {},
+                          const HiddenWindowsMenu& hidden = {});
 // The menu bar of the program's menu list: a top item goes on it only when it is not
 // hidden, with its shown sub-items (naming no hotkeys). None when no top item is shown.
 MenuHandle buildMenuBar(Platform& platform);
 // Pops up the sub-items of the menu list's item at `menuPosition` at the cursor, for
-// `window`, naming the hotkeys in force; the chosen entry arrives as WM_COMMAND once
-// the pop-up has closed.
-void popUpMenu(Platform& platform, Hwnd window, int menuPosition, const MenuHotkeyNames& hotkeys);
+// `window`, naming the hotkeys in force and listing the windows hidden now; the chosen
+// entry arrives as WM_COMMAND once the pop-up has closed.
+void popUpMenu(Platform& platform, Hwnd window, int menuPosition, const MenuHotkeyNames& hotkeys,
+               const HiddenWindowsMenu& hidden = {});

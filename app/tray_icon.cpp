@@ -38,7 +38,7 @@ void copyCharacters(char* out, const char* text, std::size_t limit) {
     std::memcpy(out, text, at);
 }
 
-void sendBalloon(Platform& platform, Hwnd window, const char* text) {
+void sendBalloon(Platform& platform, Hwnd window, const char* text, std::uint32_t icon) {
     NotifyIconData data{};
     data.cbSize = win::NotifyIconDataV2Size;
     data.hWnd = window;
@@ -46,7 +46,7 @@ void sendBalloon(Platform& platform, Hwnd window, const char* text) {
     data.uFlags = win::NifInfo;
     copyCharacters(data.szInfoTitle, MainWindowTitle, BalloonTitleLimit);
     copyCharacters(data.szInfo, text, BalloonTextLimit);
-    data.dwInfoFlags = win::NiifWarning;
+    data.dwInfoFlags = icon;
     platform.shellNotifyIcon(win::NimModify, data);
 }
 
@@ -59,10 +59,10 @@ void settle(Platform& platform, TrayState& tray, Hwnd window) {
         return;
     }
     tray.retryPause = 0;
-    for (Text& balloon : tray.waitingBalloons) {
-        const Text waiting = std::move(balloon);
-        if (!waiting.absent()) {
-            sendBalloon(platform, window, waiting.get());
+    for (WaitingBalloon& balloon : tray.waitingBalloons) {
+        const WaitingBalloon waiting = std::move(balloon);
+        if (!waiting.text.absent()) {
+            sendBalloon(platform, window, waiting.text.get(), waiting.icon);
         }
     }
 }
@@ -125,14 +125,15 @@ void retryTrayIcon(Platform& platform, TrayState& tray, Hwnd window) {
     addTrayIconAgain(platform, tray, window);
 }
 
-void showBalloon(Platform& platform, TrayState& tray, Hwnd window, BalloonKind kind, const char* text) {
+void showBalloon(Platform& platform, TrayState& tray, Hwnd window, BalloonKind kind, const char* text,
+                 std::uint32_t icon) {
     if (tray.inPlace) {
-        sendBalloon(platform, window, text);
+        sendBalloon(platform, window, text, icon);
     } else {
-        tray.waitingBalloons[static_cast<std::size_t>(kind)] = Text::copyOf(text);
+        tray.waitingBalloons[static_cast<std::size_t>(kind)] = WaitingBalloon{Text::copyOf(text), icon};
     }
 }
 
 void dropWaitingBalloon(TrayState& tray, BalloonKind kind) {
-    tray.waitingBalloons[static_cast<std::size_t>(kind)] = Text();
+    tray.waitingBalloons[static_cast<std::size_t>(kind)] = WaitingBalloon{};
 }

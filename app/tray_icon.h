@@ -15,14 +15,20 @@ inline constexpr std::uint32_t TrayIconId = 100;
 inline constexpr std::size_t TrayTipLimit = 62;
 
 // The balloons the icon shows; a balloon waiting for the icon is the latest of its kind.
-enum class BalloonKind : std::uint8_t { TakenHotkey, TaskAnnouncement };
-inline constexpr std::size_t BalloonKindCount = 2;
+enum class BalloonKind : std::uint8_t { TakenHotkey, TaskAnnouncement, WindowsTakenBack };
+inline constexpr std::size_t BalloonKindCount = 3;
 // A balloon's title and text are cut to this many characters.
 inline constexpr std::size_t BalloonTitleLimit = 63;
 inline constexpr std::size_t BalloonTextLimit = 255;
 // The longest pause, in ticks of the clock line's timer, between two tries to put the
 // icon in place.
 inline constexpr int TrayRetryPauseLimit = 60;
+
+// A balloon waiting for the icon: its text and its icon (NIIF_).
+struct WaitingBalloon {
+    Text text;
+    std::uint32_t icon = 0;
+};
 
 // The icon the window shows in the notification area, which it owns, and what it was
 // made from, so that it can be added again when the taskbar is re-created.
@@ -37,7 +43,7 @@ struct TrayState {
     bool inPlace = false;
     int retryPause = 0;
     int ticksToRetry = 0;
-    std::array<Text, BalloonKindCount> waitingBalloons;
+    std::array<WaitingBalloon, BalloonKindCount> waitingBalloons;
 };
 
 // Adds, changes or (with no icon) removes the window's icon. Bytes that make no icon
@@ -55,9 +61,11 @@ void addTrayIconAgain(Platform& platform, TrayState& tray, Hwnd window);
 // once its pause has gone by.
 void retryTrayIcon(Platform& platform, TrayState& tray, Hwnd window);
 
-// Shows a balloon with the warning icon, titled with the window's title, on the icon,
-// or once the icon is in place. Never waits for the user.
-void showBalloon(Platform& platform, TrayState& tray, Hwnd window, BalloonKind kind, const char* text);
+// Shows a balloon with `icon` (NIIF_, the warning icon unless another is asked for),
+// titled with the window's title, on the icon, or once the icon is in place. Never waits
+// for the user.
+void showBalloon(Platform& platform, TrayState& tray, Hwnd window, BalloonKind kind, const char* text,
+                 std::uint32_t icon = win::NiifWarning);
 
 // A balloon of that kind waiting for the icon is not shown.
 void dropWaitingBalloon(TrayState& tray, BalloonKind kind);

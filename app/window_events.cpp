@@ -86,6 +86,29 @@ void runMenuCommand(App& app, MenuCommand command) {
     }
 }
 
+// The titles are read while the pop-up is built, before a tick can change the list.
+void popUpProgramMenu(App& app) {
+    const KeyChordName hide = keyChordName(app.hider->hideChord());
+    const KeyChordName show = keyChordName(app.hider->showChord());
+    const HiddenWindowRecord* hidden[HiddenWindows::Capacity];
+    const char* titles[HiddenWindows::Capacity];
+    app.hiddenMenuCount = app.hider->hiddenWindows().hiddenNow(hidden);
+    for (std::size_t i = 0; i < app.hiddenMenuCount; ++i) {
+        app.hiddenMenu[i] = ListedWindow{hidden[i]->window, hidden[i]->threadId};
+        titles[i] = hidden[i]->title.get();
+    }
+    popUpMenu(app.platform, app.main.window, ProgramMenu, MenuHotkeyNames{hide.get(), show.get()},
+              HiddenWindowsMenu{titles, app.hiddenMenuCount});
+}
+
+void runHiddenWindowsCommand(App& app, std::uint32_t id) {
+    if (id == ShowAllCommand) {
+        app.hider->showListed(app.hiddenMenu.data(), app.hiddenMenuCount);
+    } else if (id - FirstHiddenWindowCommand < app.hiddenMenuCount) {
+        app.hider->showListed(&app.hiddenMenu[id - FirstHiddenWindowCommand], 1);
+    }
+}
+
 void App::onDestroy() { setTrayIcon(platform, tray, main.window, ByteSet{}, nullptr); }
 
 void App::onCommand(std::uint32_t id, std::uint32_t code) {
@@ -99,6 +122,10 @@ void App::onCommand(std::uint32_t id, std::uint32_t code) {
     }
     if (id >= MenuCommandBase && id < MenuCommandBase + MenuItemCount) {
         runMenuCommand(*this, MenuItems[id - MenuCommandBase].command);
+        return;
+    }
+    if (id >= ShowAllCommand && id < FirstHiddenWindowCommand + HiddenWindows::Capacity) {
+        runHiddenWindowsCommand(*this, id);
         return;
     }
     const std::optional<Control> control = controlWithId(id);
@@ -136,12 +163,7 @@ void App::onTrayEvent(TrayEvent event) {
     switch (event) {
     case TrayEvent::LeftDoubleClick:
     case TrayEvent::BalloonClick: setWindowVisible(platform, main.window, true); break;
-    case TrayEvent::RightButtonUp: {
-        const KeyChordName hide = keyChordName(hider->hideChord());
-        const KeyChordName show = keyChordName(hider->showChord());
-        popUpMenu(platform, main.window, ProgramMenu, MenuHotkeyNames{hide.get(), show.get()});
-        break;
-    }
+    case TrayEvent::RightButtonUp: popUpProgramMenu(*this); break;
     case TrayEvent::LeftButtonUp: break;
     }
 }

@@ -1,7 +1,11 @@
 #include "hide/hidden_windows_file.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
+
+#include "common/local_app_data.h"
+#include "common/owned.h"
 
 namespace {
 
@@ -21,6 +25,11 @@ constexpr unsigned char FirstLeadByte = 0x81;
 constexpr unsigned char LastLeadByte = 0xFE;
 constexpr unsigned char FirstTrailByte = 0x40;
 constexpr unsigned char CaseBit = 0x20;
+// Where the file lives, below the local application data folder, and the name it is
+// written under before it is moved into place.
+constexpr const char* FolderName = "\\Tavik";
+constexpr const char* FileName = "\\hidden-windows";
+constexpr const char* WritingSuffix = ".new";
 
 std::size_t characterLength(const char* text, std::size_t at, std::size_t length) {
     const auto lead = static_cast<unsigned char>(text[at]);
@@ -107,6 +116,21 @@ std::size_t formatLine(const HiddenWindowRecord& record, char* out) {
     out[at++] = FieldSeparator;
     at += writeField(record.title.get(), HiddenWindowsFileLineMax - 1 - at, out + at);
     out[at++] = LineFeed;
+    return at;
+}
+
+// The file for `count` records, `recordAt(i)` the i-th.
+template <typename RecordAt>
+std::size_t formatFile(std::size_t count, char* out, RecordAt recordAt) {
+    std::memcpy(out, HiddenWindowsFileHeader, HeaderLength);
+    std::size_t at = HeaderLength;
+    out[at++] = LineFeed;
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < count && lines < HiddenWindowsFileEntriesMax; ++i) {
+        const std::size_t written = formatLine(recordAt(i), out + at);
+        at += written;
+        lines += written != 0 ? 1 : 0;
+    }
     return at;
 }
 
@@ -220,17 +244,12 @@ bool mayTakeBack(Platform& platform, const HiddenWindowRecord& record, std::uint
 
 }  // namespace
 
+std::size_t formatHiddenWindowsFile(const HiddenWindowRecord* const* records, std::size_t count, char* out) {
+    return formatFile(count, out, [records](std::size_t i) -> const HiddenWindowRecord& { return *records[i]; });
+}
+
 std::size_t formatHiddenWindowsFile(const HiddenWindowRecord* records, std::size_t count, char* out) {
-    std::memcpy(out, HiddenWindowsFileHeader, HeaderLength);
-    std::size_t at = HeaderLength;
-    out[at++] = LineFeed;
-    std::size_t lines = 0;
-    for (std::size_t i = 0; i < count && lines < HiddenWindowsFileEntriesMax; ++i) {
-        const std::size_t written = formatLine(records[i], out + at);
-        at += written;
-        lines += written != 0 ? 1 : 0;
-    }
-    return at;
+    return formatFile(count, out, [records](std::size_t i) -> const HiddenWindowRecord& { return records[i]; });
 }
 
 HiddenWindowRecords readHiddenWindowsFile(const char* bytes, std::size_t size) {
@@ -286,4 +305,60 @@ void keepWindowsToTakeBack(Platform& platform, HiddenWindowRecords& records, std
         records.entries[i] = HiddenWindowRecord();
     }
     records.count = kept;
+}
+
+// ---------------------------------------------------------------- on disk
+
+bool HiddenWindowsFile::locate(Platform& platform) {
+    const Text local = localAppDataFolder(platform);
+    if (local.absent()) {
+        return false;
+    }
+    folder_ = concatTexts({local.get(), FolderName});
+    path_ = concatTexts({folder_.get(), FileName});
+    return true;
+}
+
+bool HiddenWindowsFile::read(Platform& platform, HiddenWindowRecords& records) const {
+    std::size_t size = 0;
+    const std::unique_ptr<char[]> bytes =
+        path_.absent() ? nullptr : platform.readWholeFile(path_.get(), HiddenWindowsFileSizeMax, size);
+    if (bytes == nullptr) {
+        return false;
+    }
+    records = readHiddenWindowsFile(bytes.get(), size);
+    return true;
+}
+
+void HiddenWindowsFile::write(Platform& platform, const HiddenWindowRecord* const* records, std::size_t count) const {
+    if (count == 0) {
+        remove(platform);
+        return;
+    }
+    if (path_.absent()) {
+        return;
+    }
+    const std::unique_ptr<char[]> bytes(new char[HiddenWindowsFileBytesMax]);
+    const auto size = static_cast<std::uint32_t>(formatHiddenWindowsFile(records, count, bytes.get()));
+    platform.createDirectory(folder_.get());
+    const Text writing = concatTexts({path_.get(), WritingSuffix});
+    bool written = false;
+    {
+        const OwnedFile file(platform, platform.createFile(writing.get(), win::GenericWrite, 0, false,
+                                                           win::CreateAlways, win::FileAttributeNormal));
+        if (!file.held()) {
+            return;
+        }
+        written = platform.writeFile(file.get(), bytes.get(), size);
+    }
+    if (!written ||
+        !platform.moveFileEx(writing.get(), path_.get(), win::MovefileReplaceExisting | win::MovefileWriteThrough)) {
+        platform.deleteFile(writing.get());
+    }
+}
+
+void HiddenWindowsFile::remove(Platform& platform) const {
+    if (!path_.absent()) {
+        platform.deleteFile(path_.get());
+    }
 }

@@ -51,6 +51,8 @@ struct HiddenWindowRecords {
 // them: a record without a window, with a process or thread id of 0, without a class
 // name, or with a class name too long to leave its line room.
 std::size_t formatHiddenWindowsFile(const HiddenWindowRecord* records, std::size_t count, char* out);
+// The same for the records `records` points at.
+std::size_t formatHiddenWindowsFile(const HiddenWindowRecord* const* records, std::size_t count, char* out);
 
 // The windows the file's `size` bytes name, in their order; a missing file is read as
 // no bytes. A CR right before a line feed is dropped and not counted (a file saved with
@@ -73,3 +75,26 @@ HiddenWindowRecords readHiddenWindowsFile(const char* bytes, std::size_t size);
 // GetWindowThreadProcessId, IsWindowVisible and GetClassName only: nothing is sent to
 // the windows, so a hung one costs nothing.
 void keepWindowsToTakeBack(Platform& platform, HiddenWindowRecords& records, std::uint32_t ownProcessId);
+
+// The file on disk: hidden-windows in the folder Tavik of the user's local application
+// data folder, present only while the list holds a window hidden now.
+class HiddenWindowsFile {
+public:
+    // Looks up where the file lives (the folder itself is made on the first write): false
+    // when the user has no local application data folder, and the file is then never
+    // touched.
+    bool locate(Platform& platform);
+    // Whether there is a file, and the windows it names: none when it is not this
+    // program's file, is larger than HiddenWindowsFileSizeMax or cannot be read.
+    bool read(Platform& platform, HiddenWindowRecords& records) const;
+    // Replaces the file with one naming `records`, or removes it for none. The file is
+    // written whole under another name in the same folder and moved over the old one
+    // (replacing it, written through), so a reader never finds half of it. A folder that
+    // refuses is not reported: the list goes on without its file.
+    void write(Platform& platform, const HiddenWindowRecord* const* records, std::size_t count) const;
+    void remove(Platform& platform) const;
+
+private:
+    Text folder_;  // absent until located
+    Text path_;
+};

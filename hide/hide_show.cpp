@@ -145,13 +145,68 @@ void WindowHider::onPictureReleased() {
 
 void WindowHider::onPictureCaptureLost() { picker_.onCaptureLost(); }
 
-void WindowHider::onClockTick() { hidden_.check(platform_); }
+void WindowHider::onClockTick() {
+    hidden_.check(platform_);
+    saveHiddenWindows();
+}
 
-void WindowHider::showHiddenWindowsAgain() { hidden_.showAll(platform_); }
+void WindowHider::showHiddenWindowsAgain() {
+    hidden_.showAll(platform_);
+    file_.remove(platform_);
+}
 
-void WindowHider::showForSessionEnd() { hidden_.showForSessionEnd(platform_); }
+// Shown for the end of the session, the windows are not hidden now: the file goes, and
+// comes back if the end is cancelled.
+void WindowHider::showForSessionEnd() {
+    hidden_.showForSessionEnd(platform_);
+    saveHiddenWindows();
+}
 
-void WindowHider::hideAfterCancelledEnd() { hidden_.hideAfterCancelledEnd(platform_); }
+void WindowHider::hideAfterCancelledEnd() {
+    hidden_.hideAfterCancelledEnd(platform_);
+    saveHiddenWindows();
+}
+
+// Taken back as seen hidden, since they are not visible: a tick that then sees one
+// visible lets it go, its program having shown it.
+std::size_t WindowHider::takeBackHiddenWindows() {
+    HiddenWindowRecords records;
+    if (!file_.locate(platform_) || !file_.read(platform_, records)) {
+        return 0;
+    }
+    keepWindowsToTakeBack(platform_, records, platform_.getCurrentProcessId());
+    if (records.count != 0 && !platform_.bindByName()) {
+        fatal_.fail(CannotBindText);
+    }
+    for (std::size_t i = 0; i < records.count; ++i) {
+        hidden_.remember(std::move(records.entries[i]), true);
+    }
+    // Rewritten whatever it held: a file this program could not read is replaced too.
+    hidden_.takeChange();
+    const HiddenWindowRecord* kept[HiddenWindows::Capacity];
+    file_.write(platform_, kept, hidden_.hiddenNow(kept));
+    return records.count;
+}
+
+// The menu's choice arrives after its pop-up closed, and a tick may have come between.
+void WindowHider::showListed(const ListedWindow* windows, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const HiddenWindowRecord* listed = hidden_.find(windows[i].window);
+        std::uint32_t process = 0;
+        if (listed != nullptr && listed->threadId == windows[i].thread &&
+            platform_.getWindowThreadProcessId(windows[i].window, process) == windows[i].thread) {
+            showWindow(windows[i].window, windows[i].thread, process);
+        }
+    }
+    saveHiddenWindows();
+}
+
+void WindowHider::saveHiddenWindows() {
+    if (hidden_.takeChange()) {
+        const HiddenWindowRecord* hidden[HiddenWindows::Capacity];
+        file_.write(platform_, hidden, hidden_.hiddenNow(hidden));
+    }
+}
 
 bool WindowHider::hideTitled(const char* title) {
     const Hwnd window = findTitled(title);
@@ -160,7 +215,8 @@ bool WindowHider::hideTitled(const char* title) {
     }
     std::uint32_t process = 0;
     const std::uint32_t thread = platform_.getWindowThreadProcessId(window, process);
-    hideWindow(window, thread, process);
+    hideWindow(window, thread, process, title);
+    saveHiddenWindows();
     return true;
 }
 
@@ -172,6 +228,7 @@ bool WindowHider::showTitled(const char* title) {
     std::uint32_t process = 0;
     const std::uint32_t thread = platform_.getWindowThreadProcessId(window, process);
     showWindow(window, thread, process);
+    saveHiddenWindows();
     return true;
 }
 
@@ -191,10 +248,16 @@ Hwnd WindowHider::findTitled(const char* title) {
 // this run may not have been carried out yet. ShowWindow on another thread's window would
 // wait for that thread, which may not be answering: posted, the request takes effect once
 // it answers.
-void WindowHider::hideWindow(Hwnd window, std::uint32_t thread, std::uint32_t process) {
+void WindowHider::hideWindow(Hwnd window, std::uint32_t thread, std::uint32_t process, const char* title) {
     const bool visible = process != platform_.getCurrentProcessId() && platform_.isWindowVisible(window);
-    if (visible || hidden_.contains(window)) {
-        hidden_.remember(window, thread);
+    if (visible || hidden_.find(window) != nullptr) {
+        HiddenWindowRecord record;
+        record.window = window;
+        record.processId = process;
+        record.threadId = thread;
+        record.className = Text::adopt(platform_.getClassName(window));
+        record.title = Text::copyOf(title);
+        hidden_.remember(std::move(record));
     }
     if (thread == platform_.getCurrentThreadId()) {
         platform_.boundShowWindow(window, win::SwHide);
@@ -216,35 +279,37 @@ void WindowHider::showWindow(Hwnd window, std::uint32_t thread, std::uint32_t pr
 
 Text WindowHider::titleInBox() { return readText(platform_, controls_.titleBox); }
 
-void HiddenWindows::remember(Hwnd window, std::uint32_t thread) {
-    for (std::size_t i = 0; i < count_; ++i) {
-        if (entries_[i].window == window) {
-            // What was seen of it before this hide no longer counts.
-            entries_[i] = Entry{window, thread};
-            return;
-        }
+void HiddenWindows::remember(HiddenWindowRecord record, bool seenHidden) {
+    std::size_t at = 0;
+    while (at < count_ && entries_[at].record.window != record.window) {
+        ++at;
     }
-    if (count_ == Capacity) {
+    if (at == Capacity) {
         for (std::size_t i = 1; i < Capacity; ++i) {
-            entries_[i - 1] = entries_[i];
+            entries_[i - 1] = std::move(entries_[i]);
         }
-        --count_;
+        at = Capacity - 1;
+    } else if (at == count_) {
+        ++count_;
     }
-    entries_[count_++] = Entry{window, thread};
+    // What was seen of a listed window before this hide no longer counts.
+    entries_[at] = Entry{std::move(record), State::Hidden, seenHidden};
+    changed_ = true;
 }
 
-bool HiddenWindows::contains(Hwnd window) const {
+const HiddenWindowRecord* HiddenWindows::find(Hwnd window) const {
     for (std::size_t i = 0; i < count_; ++i) {
-        if (entries_[i].window == window) {
-            return true;
+        if (entries_[i].record.window == window) {
+            return &entries_[i].record;
         }
     }
-    return false;
+    return nullptr;
 }
 
 void HiddenWindows::requestShow(Hwnd window) {
     for (std::size_t i = 0; i < count_; ++i) {
-        if (entries_[i].window == window) {
+        if (entries_[i].record.window == window) {
+            changed_ = changed_ || entries_[i].state == State::Hidden;
             entries_[i].state = State::ShowRequested;
         }
     }
@@ -258,10 +323,32 @@ std::size_t HiddenWindows::count(State state) const {
     return found;
 }
 
+std::size_t HiddenWindows::hiddenNow(const HiddenWindowRecord** out) const {
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (entries_[i].state == State::Hidden) {
+            out[found++] = &entries_[i].record;
+        }
+    }
+    return found;
+}
+
 // A handle whose window is gone answers no thread; a reused one answers another.
 bool HiddenWindows::stillItsThreads(Platform& platform, const Entry& entry) const {
     std::uint32_t process = 0;
-    return platform.getWindowThreadProcessId(entry.window, process) == entry.thread;
+    return platform.getWindowThreadProcessId(entry.record.window, process) == entry.record.threadId;
+}
+
+void HiddenWindows::keep(std::size_t from, std::size_t& to) {
+    if (from != to) {
+        entries_[to] = std::move(entries_[from]);
+    }
+    ++to;
+}
+
+void HiddenWindows::drop(Entry& entry) {
+    changed_ = changed_ || entry.state == State::Hidden;
+    entry = Entry{};
 }
 
 // IsWindowVisible reads the window's style and sends nothing, so a hung window costs
@@ -269,34 +356,40 @@ bool HiddenWindows::stillItsThreads(Platform& platform, const Entry& entry) cons
 void HiddenWindows::check(Platform& platform) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count_; ++i) {
-        Entry entry = entries_[i];
-        if (!stillItsThreads(platform, entry)) {
-            continue;
-        }
-        if (entry.state != State::ShownForEnd) {
-            if (!platform.isWindowVisible(entry.window)) {
+        Entry& entry = entries_[i];
+        bool goes = !stillItsThreads(platform, entry);
+        if (!goes && entry.state != State::ShownForEnd) {
+            if (!platform.isWindowVisible(entry.record.window)) {
                 entry.seenHidden = true;
-            } else if (entry.seenHidden || entry.state == State::ShowRequested) {
-                continue;
+            } else {
+                goes = entry.seenHidden || entry.state == State::ShowRequested;
             }
         }
-        entries_[kept++] = entry;
+        if (goes) {
+            drop(entry);
+        } else {
+            keep(i, kept);
+        }
     }
     count_ = kept;
 }
 
+// Hidden is on one side of every move, so each entry moved or dropped is a change.
 void HiddenWindows::postToEach(Platform& platform, State from, int command, State to) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count_; ++i) {
-        Entry entry = entries_[i];
+        Entry& entry = entries_[i];
         if (entry.state == from) {
+            changed_ = true;
             if (!stillItsThreads(platform, entry)) {
+                drop(entry);
                 continue;
             }
-            platform.boundShowWindowAsync(entry.window, command);
-            entry = Entry{entry.window, entry.thread, to};
+            platform.boundShowWindowAsync(entry.record.window, command);
+            entry.state = to;
+            entry.seenHidden = false;
         }
-        entries_[kept++] = entry;
+        keep(i, kept);
     }
     count_ = kept;
 }
@@ -313,8 +406,9 @@ void HiddenWindows::hideAfterCancelledEnd(Platform& platform) {
 void HiddenWindows::showAll(Platform& platform) {
     for (std::size_t i = 0; i < count_; ++i) {
         if (entries_[i].state != State::ShowRequested && stillItsThreads(platform, entries_[i])) {
-            platform.boundShowWindowAsync(entries_[i].window, win::SwShowNa);
+            platform.boundShowWindowAsync(entries_[i].record.window, win::SwShowNa);
         }
+        drop(entries_[i]);
     }
     count_ = 0;
 }

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "common/fatal_error.h"
 #include "common/text.h"
+#include "hide/hidden_windows_file.h"
 #include "hide/key_chord.h"
 #include "hide/picker.h"
 #include "platform/platform.h"
@@ -59,10 +61,13 @@ class HiddenWindows {
 public:
     enum class State : std::uint8_t { Hidden, ShowRequested, ShownForEnd };
 
-    // A hide of this run: the window becomes Hidden, not yet seen hidden. Kept once per
-    // window; the oldest entry makes room when the list is full.
-    void remember(Hwnd window, std::uint32_t thread);
-    bool contains(Hwnd window) const;
+    // A hide of this run: the window of `record` (with its process, thread, class name
+    // and the title it was hidden by) becomes Hidden, not yet seen hidden unless said so.
+    // Kept once per window, where it was first listed; the oldest entry makes room when
+    // the list is full.
+    void remember(HiddenWindowRecord record, bool seenHidden = false);
+    // The entry of `window`, if it is listed.
+    const HiddenWindowRecord* find(Hwnd window) const;
     // A show of this run: a listed window waits for the tick that sees it shown.
     void requestShow(Hwnd window);
     // A clock tick's look at each entry: two calls each (one while shown for the end),
@@ -79,13 +84,18 @@ public:
     void showAll(Platform& platform);
     std::size_t size() const { return count_; }
     std::size_t count(State state) const;
+    // The windows hidden now (Hidden), in the order they were listed: their entries into
+    // `out`, which has room for Capacity; returns how many. Valid until the list changes.
+    std::size_t hiddenNow(const HiddenWindowRecord** out) const;
+    // Whether the windows hidden now, or what is kept of them (a title), changed since the
+    // last call.
+    bool takeChange() { return std::exchange(changed_, false); }
 
     static constexpr std::size_t Capacity = 32;
 
 private:
     struct Entry {
-        Hwnd window = Hwnd::none;
-        std::uint32_t thread = 0;
+        HiddenWindowRecord record;
         State state = State::Hidden;
         bool seenHidden = false;
     };
@@ -93,9 +103,20 @@ private:
     // Posts `command` to each entry in state `from` still its thread's, which moves to
     // state `to`; an entry in `from` whose window is no longer its thread's goes.
     void postToEach(Platform& platform, State from, int command, State to);
+    // Moves entry `from` to place `to`, the next place of a kept one.
+    void keep(std::size_t from, std::size_t& to);
+    // An entry that goes lets go of what it held; a Hidden one going is a change.
+    void drop(Entry& entry);
 
     std::array<Entry, Capacity> entries_{};
     std::size_t count_ = 0;
+    bool changed_ = false;
+};
+
+// A window as a menu listed it: its handle and thread when the menu was built.
+struct ListedWindow {
+    Hwnd window = Hwnd::none;
+    std::uint32_t thread = 0;
 };
 
 // The controls hiding works on, handed over once the window is built.
@@ -151,13 +172,26 @@ public:
     void onPictureCaptureLost();
     // A tick of the clock timer: looks at the windows this run hid.
     void onClockTick();
-    // Shows again the windows this run hid: the program is ending.
+    // Shows again the windows this run hid, and removes their file: the program is ending.
     void showHiddenWindowsAgain();
     // The session is ending: the windows this run hid are shown, so that their programs
     // can ask to save, and kept listed; a cancelled end hides them again.
     void showForSessionEnd();
     void hideAfterCancelledEnd();
     const HiddenWindows& hiddenWindows() const { return hidden_; }
+
+    // The start of a copy that runs on. The file that an earlier run left names windows it
+    // had hidden: each one still there as it was (same process, thread and class, not
+    // visible) is listed as a window this run hid, with the title from the file, and
+    // FindWindow and ShowWindow are made ready for its show; the others are dropped. The
+    // file is then rewritten or removed. Returns how many were taken back. From here on the
+    // file follows the windows hidden now, written whenever they change; without a local
+    // application data folder there is no file.
+    std::size_t takeBackHiddenWindows();
+    // Shows each of `windows` as the show item would, leaving the title box and the
+    // caption alone. One no longer listed with its thread, or whose handle now belongs to
+    // another thread, is not touched.
+    void showListed(const ListedWindow* windows, std::size_t count);
 
     const TargetPicker& picker() const { return picker_; }
     TargetPicker& picker() { return picker_; }
@@ -173,10 +207,15 @@ private:
     Hwnd findTitled(const char* title);
     // The one way this hider hides a window and the one way it shows one (SW_SHOWNORMAL),
     // keeping the list of the windows this run hid. `thread` and `process` are the
-    // window's. Another thread's window is posted the request without waiting for it; a
-    // show lets that process bring it forward.
-    void hideWindow(Hwnd window, std::uint32_t thread, std::uint32_t process);
+    // window's, `title` the one it was found by. Another thread's window is posted the
+    // request without waiting for it; a show lets that process bring it forward.
+    void hideWindow(Hwnd window, std::uint32_t thread, std::uint32_t process, const char* title);
     void showWindow(Hwnd window, std::uint32_t thread, std::uint32_t process);
+    // Writes the file when the windows hidden now changed. Only Hidden entries go in it:
+    // a window whose show was asked for, or that was shown for the session's end, is
+    // visible once its thread carries the request out, which the end of this program from
+    // outside does not stop; nothing would be left to take back.
+    void saveHiddenWindows();
     // One key of setHotkeys: unregisters the key in force.
     void dropHotkey(int& id);
     Text titleInBox();
@@ -193,4 +232,5 @@ private:
     int hideHotkeyId_ = 0;
     int showHotkeyId_ = 0;
     HiddenWindows hidden_;
+    HiddenWindowsFile file_;
 };

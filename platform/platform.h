@@ -379,6 +379,14 @@ public:
     // Closes the standard input, output and error the process was given and forgets them,
     // so that a pipe's reader is not kept waiting while the program runs on.
     virtual void releaseStandardHandles() = 0;
+    // Small files kept whole: read at once, replaced by a move, deleted.
+    // Opens `path` for reading (others may read it meanwhile) and reads it whole: its bytes
+    // and a NUL, their count in `size`. A file of more than `limit` bytes, or one that
+    // cannot be read, reads as no bytes. Null when the file cannot be opened (none there) or
+    // the memory cannot be had.
+    virtual std::unique_ptr<char[]> readWholeFile(const char* path, std::size_t limit, std::size_t& size) = 0;
+    virtual bool moveFileEx(const char* from, const char* to, std::uint32_t flags) = 0;
+    virtual bool deleteFile(const char* path) = 0;
 };
 
 // The program's side of the process, defined by the program itself: its entry, which

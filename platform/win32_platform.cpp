@@ -883,6 +883,31 @@ public:
             }
         }
     }
+    std::unique_ptr<char[]> readWholeFile(const char* path, std::size_t limit, std::size_t& size) override {
+        size = 0;
+        HANDLE file = CreateFileW(WideText(path).get(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return nullptr;
+        }
+        LARGE_INTEGER length{};
+        const bool fits = GetFileSizeEx(file, &length) != FALSE && static_cast<ULONGLONG>(length.QuadPart) <= limit;
+        const DWORD wanted = fits ? static_cast<DWORD>(length.QuadPart) : 0;
+        std::unique_ptr<char[]> bytes(new (std::nothrow) char[wanted + 1]());
+        DWORD read = 0;
+        if (bytes != nullptr && wanted != 0 &&
+            (ReadFile(file, bytes.get(), wanted, &read, nullptr) == FALSE || read != wanted)) {
+            bytes[0] = '\0';
+            read = 0;
+        }
+        CloseHandle(file);
+        size = read;
+        return bytes;
+    }
+    bool moveFileEx(const char* from, const char* to, std::uint32_t flags) override {
+        return MoveFileExW(WideText(from).get(), WideText(to).get(), flags) != FALSE;
+    }
+    bool deleteFile(const char* path) override { return DeleteFileW(WideText(path).get()) != FALSE; }
 
 private:
     HMODULE user32_ = nullptr;

@@ -96,10 +96,11 @@ inline constexpr std::uint32_t NifTip = 0x4;
 // The version-1 NOTIFYICONDATAW (64-character tip, no later fields) of this build.
 inline constexpr std::uint32_t NotifyIconDataV1Size = sizeof(void*) == 8 ? 168 : 152;
 // Balloons: the version-2 NOTIFYICONDATAW, the first that carries szInfo, its flag and
-// its warning icon, and the click on a balloon as the callback reports it (WM_USER + 5).
+// its warning and information icons, and the click on a balloon as the callback reports it (WM_USER + 5).
 inline constexpr std::uint32_t NotifyIconDataV2Size = sizeof(void*) == 8 ? 952 : 936;
 inline constexpr std::uint32_t NifInfo = 0x10;
 inline constexpr std::uint32_t NiifWarning = 0x2;
+inline constexpr std::uint32_t NiifInfo = 0x1;
 inline constexpr std::uint32_t NinBalloonUserClick = 0x0405;
 
 // Menus.
@@ -133,6 +134,9 @@ inline constexpr std::uint32_t ErrorSharingViolation = 32;
 inline constexpr int CsidlLocalAppData = 0x001C;
 // With a folder: made when it does not exist yet.
 inline constexpr int CsidlFlagCreate = 0x8000;
+// MoveFileEx: over a file of that name, and not returning before the move is on disk.
+inline constexpr std::uint32_t MovefileReplaceExisting = 0x1;
+inline constexpr std::uint32_t MovefileWriteThrough = 0x8;
 
 // Security and power.
 inline constexpr std::uint32_t TokenAdjustPrivileges = 0x0020;

@@ -836,6 +836,13 @@ bool readOnlyAttributeEnforced() {
     return known == 1;
 }
 
+std::string hiddenWindowsFilePath() {
+    char folder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        return {};
+    return std::string(folder) + "\\Tavik\\hidden-windows";
+}
+
 std::string virtualStoreMarkerPath() {
     char folder[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder)))

@@ -196,8 +196,9 @@ public:
     ~MenuProbe();
 
     bool install(HWND window);
-    // The lines of the pop-up numbered `number` in tavik's process, once reported:
-    // "<id> <caption>", "<id> -" for a separator.
+    // The lines of the pop-up numbered `number` in tavik's process (counted from 1 over
+    // every pop-up and sub-menu opened), once reported: "<id> <caption>", "<id> -" for a
+    // separator.
     std::optional<std::vector<std::string>> waitForPopUp(unsigned number, DWORD timeoutMs = 5000) const;
 
 private:
@@ -232,6 +233,8 @@ void clickButton(HWND button);  // BM_CLICK, sent
 
 // ---------------------------------------------------------------- files
 extern const char* const kMarkerPath;  // C:\WINDOWS\Kemsy1
+// Where tavik.exe keeps the windows it has hidden: %LOCALAPPDATA%\Tavik\hidden-windows.
+std::string hiddenWindowsFilePath();
 // Removes a file or an empty folder at path, whatever its attributes.
 bool removePath(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes, DWORD attributes = FILE_ATTRIBUTE_NORMAL);

@@ -7,7 +7,10 @@
 //   #<pop-ups seen so far in that process>
 //   <id> <caption>            a string item
 //   <id> -                    a separator
-//   a string item is followed by " checked", " grayed" or " popup" where they apply.
+//   sub <caption> popup       an item that opens a sub-menu (its identifier is the
+//                             sub-menu's handle, which says nothing)
+//   a string item is followed by " checked" or " grayed" where they apply. A sub-menu is a
+//   pop-up of its own: opened, it is reported as the next one.
 //
 // The file is written whole under another name and then moved into place, so a reader
 // never sees half of it.
@@ -50,7 +53,7 @@ std::string describe(HMENU menu) {
             lines += "? unreadable\n";
             continue;
         }
-        lines += std::to_string(item.wID) + " ";
+        lines += item.hSubMenu != nullptr ? std::string("sub ") : std::to_string(item.wID) + " ";
         if ((item.fType & MFT_SEPARATOR) != 0) {
             lines += "-\n";  // separators always read as grayed: their state says nothing
             continue;

@@ -1,16 +1,15 @@
 // A small window program that the end-to-end tests hide, show and pick.
 //
-//   target_app.exe [TITLE] [--hang-after-ms N]
+//   target_app.exe [TITLE | --title-936 HEX] [--hang-after-ms N]
 //
-// Opens a visible top-level window titled TITLE (default "Tavik E2E Target")
-// holding a push button "Target Button" and an edit box; it sets a big and a
-// small window icon. With --hang-after-ms N the GUI thread stops pumping
-// messages N ms after start (it sleeps forever), so the window stops answering
-// messages the way a hung program does. A posted kTargetHoldMessage holds its thread
-// for wParam ms, after which it answers again.
-//
-// The title is read from the wide command line and the window is a Unicode one, so a
-// Chinese title is whole under any ANSI code page.
+// Opens a visible top-level window titled TITLE (default "Tavik E2E Target"), or the
+// code page 936 text whose bytes HEX spells in hexadecimal. The title is read from the
+// wide command line and the window is a Unicode one, so a Chinese title is whole under
+// any ANSI code page. It holds a push button "Target Button" and an edit box; it sets a
+// big and a small window icon. With --hang-after-ms N the GUI thread stops pumping
+// messages N ms after start (it sleeps forever), so the window stops answering messages
+// the way a hung program does. A posted kTargetHoldMessage holds its thread for wParam
+// ms, after which it answers again.
 //
 // Two windowless modes let the driver check its power-request plumbing:
 //   target_app.exe --spawn-wineboot ARGS...   runs system32\wineboot.exe ARGS, exits with its code
@@ -58,6 +57,20 @@ LRESULT CALLBACK targetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
+}
+
+// The title given in hexadecimal, as code page 936 bytes.
+std::wstring titleFromHex(const wchar_t* hex) {
+    std::string bytes;
+    for (const wchar_t* at = hex; at[0] != L'\0' && at[1] != L'\0'; at += 2) {
+        const wchar_t pair[] = {at[0], at[1], L'\0'};
+        bytes += static_cast<char>(std::wcstoul(pair, nullptr, 16));
+    }
+    std::wstring wide(bytes.size() + 1, L'\0');
+    const int units = MultiByteToWideChar(936, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0],
+                                          static_cast<int>(wide.size()));
+    wide.resize(units > 0 ? static_cast<std::size_t>(units) : 0);
+    return wide;
 }
 
 // Starts system32\wineboot.exe with the given arguments (inheriting our
@@ -122,6 +135,8 @@ int main(int argc, char** argv) {
     for (int i = 1; arguments != nullptr && i < count; ++i) {
         if (std::wcscmp(arguments[i], L"--hang-after-ms") == 0 && i + 1 < count) {
             hangAfterMs = std::wcstol(arguments[++i], nullptr, 10);
+        } else if (std::wcscmp(arguments[i], L"--title-936") == 0 && i + 1 < count) {
+            title = titleFromHex(arguments[++i]);
         } else {
             title = arguments[i];
         }
@@ -133,7 +148,7 @@ int main(int argc, char** argv) {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = targetProc;
     wc.hInstance = inst;
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = className.c_str();
     if (!RegisterClassExW(&wc))

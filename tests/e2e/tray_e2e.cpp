@@ -292,7 +292,7 @@ TEST_F(TrayTest, RightClickPopsTheTwelveLineMenuAtTheCursorVisibleOrHidden) {
         const Rect r = screenRect(menu);
         EXPECT_EQ(r.left, at.x + kMenuOffset);
         EXPECT_EQ(r.top, at.y + kMenuOffset);
-        const std::optional<std::vector<std::string>> lines = probe.waitForPopUp(++popUps);
+        const std::optional<std::vector<std::string>> lines = probe.waitForPopUp(++popUps, kBoxTimeoutMs);
         ASSERT_TRUE(lines.has_value()) << "the probe reported no pop-up";
         EXPECT_EQ(*lines, kPopUpLines);
 

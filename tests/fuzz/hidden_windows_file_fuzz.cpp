@@ -1,8 +1,9 @@
 // readHiddenWindowsFile and keepWindowsToTakeBack on arbitrary bytes. The input's first
 // byte gives a number of windows, each described by the next five bytes (handle, flags,
 // thread, process, class name); the rest is the file. What the file yields is well formed
-// and is written and read back unchanged; the rule keeps exactly the records whose
-// windows match, each handle once, and sends the windows nothing.
+// and is written (from the records or from pointers to them, to the same bytes) and read
+// back unchanged; the rule keeps exactly the records whose windows match, each handle
+// once, and sends the windows nothing.
 
 #include <cstring>
 #include <vector>
@@ -164,6 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<char> written(HiddenWindowsFileBytesMax);
     const std::size_t writtenSize = formatHiddenWindowsFile(read.entries.data(), read.count, written.data());
     FUZZ_CHECK(writtenSize <= HiddenWindowsFileBytesMax);
+    // The program writes its list through pointers to its entries: the same bytes.
+    const HiddenWindowRecord* pointers[HiddenWindowsFileEntriesMax];
+    for (std::size_t i = 0; i < read.count; ++i) {
+        pointers[i] = &read.entries[i];
+    }
+    std::vector<char> throughPointers(HiddenWindowsFileBytesMax);
+    FUZZ_CHECK(formatHiddenWindowsFile(pointers, read.count, throughPointers.data()) == writtenSize);
+    FUZZ_CHECK(std::memcmp(throughPointers.data(), written.data(), writtenSize) == 0);
     const HiddenWindowRecords again = readHiddenWindowsFile(written.data(), writtenSize);
     FUZZ_CHECK(again.count == read.count);
     for (std::size_t i = 0; i < read.count; ++i) {

@@ -120,4 +120,10 @@ public:
     bool attachParentConsole() override { return false; }
     bool writeConsole(const char*) override { return false; }
     void releaseStandardHandles() override {}
+    std::unique_ptr<char[]> readWholeFile(const char*, std::size_t, std::size_t& size) override {
+        size = 0;
+        return nullptr;
+    }
+    bool moveFileEx(const char*, const char*, std::uint32_t) override { return false; }
+    bool deleteFile(const char*) override { return false; }
 };

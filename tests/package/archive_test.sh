@@ -110,6 +110,10 @@ show_key="$(default_chord_name DefaultShowChord)"
 menu_lines="$(sed -n -e "s/^ *{\"\([^\"]*\)\", 1, .*MenuCommand::HideWindow}.*/\1($hide_key)/p" \
     -e "s/^ *{\"\([^\"]*\)\", 1, .*MenuCommand::ShowWindow}.*/\1($show_key)/p" \
     -e 's/^ *{"\([^"]*\)", 1, .*/\1/p' app/program_menu.h | grep -vx -- -)"
+# While windows are hidden the pop-up has the sub-menu of hidden windows, ending in its
+# line that shows them all.
+menu_lines+=$'\n'"$(sed -n 's/^inline constexpr const char\* \(HiddenWindowsMenuCaption\|ShowAllCaption\) = "\([^"]*\)";/\2/p' \
+    app/program_menu.h)"
 menu_named() {
     local line
     [[ -n "$menu_lines" ]] || { echo "no menu lines found in app/program_menu.h"; return 1; }

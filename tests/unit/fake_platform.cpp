@@ -1088,3 +1088,65 @@ void FakePlatform::releaseStandardHandles() {
     record("CloseHandle(std handles)");
     standardOutputFileOrPipe = false;
 }
+
+// A file of more than `limit` bytes reads as none; a folder, or a file someone holds
+// without sharing, cannot be opened.
+std::unique_ptr<char[]> FakePlatform::readWholeFile(const char* path, std::size_t limit, std::size_t& size) {
+    fileStep("ReadWholeFile");
+    const auto found = files.find(upper(path));
+    size = 0;
+    std::unique_ptr<char[]> bytes;
+    if (found == files.end() || found->second.directory || found->second.openHandles > 0) {
+        lastError = found == files.end() ? FileNotFound : found->second.directory ? AccessDenied : SharingViolation;
+    } else {
+        const std::string& held = found->second.bytes;
+        size = held.size() <= limit ? held.size() : 0;
+        bytes.reset(new char[size + 1]());
+        std::memcpy(bytes.get(), held.data(), size);
+        lastError = 0;
+    }
+    record("ReadWholeFile(" + quote(path) + ", " + std::to_string(limit) +
+           ") = " + (bytes ? std::to_string(size) : std::string("null")));
+    return bytes;
+}
+
+bool FakePlatform::moveFileEx(const char* from, const char* to, std::uint32_t flags) {
+    fileStep("MoveFileExA");
+    const std::string source = upper(from);
+    const std::string target = upper(to);
+    const auto found = files.find(source);
+    const auto existing = files.find(target);
+    bool moved = false;
+    if (found == files.end() || found->second.openHandles > 0) {
+        lastError = found == files.end() ? FileNotFound : SharingViolation;
+    } else if (existing != files.end() && ((flags & win::MovefileReplaceExisting) == 0 || existing->second.directory ||
+                                           existing->second.readOnly || existing->second.openHandles > 0)) {
+        lastError = existing->second.openHandles > 0 ? SharingViolation : AccessDenied;
+    } else {
+        FakeFile file = std::move(found->second);
+        files.erase(found);
+        files[target] = std::move(file);
+        moved = true;
+        lastError = 0;
+    }
+    record("MoveFileExA(" + quote(from) + ", " + quote(to) + ", " + hex(flags) + ") = " + (moved ? "TRUE" : "FALSE"));
+    return moved;
+}
+
+bool FakePlatform::deleteFile(const char* path) {
+    fileStep("DeleteFileA");
+    const auto found = files.find(upper(path));
+    bool deleted = false;
+    if (found == files.end()) {
+        lastError = FileNotFound;
+    } else if (found->second.directory || found->second.readOnly || found->second.writeDenied ||
+               found->second.openHandles > 0) {
+        lastError = found->second.openHandles > 0 ? SharingViolation : AccessDenied;
+    } else {
+        files.erase(found);
+        deleted = true;
+        lastError = 0;
+    }
+    record("DeleteFileA(" + quote(path) + ") = " + (deleted ? "TRUE" : "FALSE"));
+    return deleted;
+}

@@ -287,6 +287,9 @@ public:
     bool attachParentConsole() override;
     bool writeConsole(const char* text) override;
     void releaseStandardHandles() override;
+    std::unique_ptr<char[]> readWholeFile(const char* path, std::size_t limit, std::size_t& size) override;
+    bool moveFileEx(const char* from, const char* to, std::uint32_t flags) override;
+    bool deleteFile(const char* path) override;
 
 private:
     void record(std::string line) { calls_.push_back(std::move(line)); }

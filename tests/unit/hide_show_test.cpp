@@ -590,6 +590,7 @@ public:
         window.visible = true;
         window.threadId = thread;
         window.processId = thread + 0x1000;
+        window.className = "ProgramClass";
         return fake.addWindow(window);
     }
     void hideTitled(const std::string& title) {
@@ -757,6 +758,304 @@ TEST_F(HiddenList, TheListIsBoundedAndMakesRoomByTheOldest) {
     ASSERT_EQ(shown.size(), HiddenWindows::Capacity);
     EXPECT_EQ(shown.front(), showNa(windows[1]));
     EXPECT_EQ(shown.back(), showNa(windows.back()));
+}
+
+// ------------------------------------------------------------------ the list's file
+
+const std::string Local = "C:\\Users\\tavik\\AppData\\Local";
+const std::string LocalKey = "C:\\USERS\\TAVIK\\APPDATA\\LOCAL";
+const std::string FileKey = LocalKey + "\\TAVIK\\HIDDEN-WINDOWS";
+const std::string Header = "Tavik hidden windows 1\n";
+
+std::string lowerHex(std::uint64_t value) {
+    std::string digits = hex(value).substr(2);
+    std::transform(digits.begin(), digits.end(), digits.begin(), [](unsigned char c) { return std::tolower(c); });
+    return digits;
+}
+
+class HiddenFile : public HiddenList {
+public:
+    // Made as at the start of a copy that runs on: the file is looked for there.
+    void buildAtStart() {
+        build();
+        hider->takeBackHiddenWindows();
+        fake.clearCalls();
+    }
+    // The line the file has for one of `program`'s windows, hidden by `title`.
+    std::string line(Hwnd window, const std::string& title) {
+        const FakeWindow& w = fake.window(window);
+        return lowerHex(static_cast<std::uintptr_t>(window)) + "\t" + std::to_string(w.processId) + "\t" +
+               std::to_string(w.threadId) + "\t" + w.className + "\t" + title + "\n";
+    }
+    // The file's bytes, or "absent".
+    std::string file() const { return fake.files.count(FileKey) != 0 ? fake.files.at(FileKey).bytes : "absent"; }
+    // The calls that touched a file.
+    std::vector<std::string> fileCalls() const {
+        std::vector<std::string> found;
+        for (const std::string& call : fake.calls()) {
+            for (const char* name : {"CreateDirectoryA(", "CreateFileA(", "WriteFile(", "MoveFileExA(", "DeleteFileA(",
+                                     "ReadWholeFile(", "SHGetFolderPath("}) {
+                if (call.rfind(name, 0) == 0) {
+                    found.push_back(call);
+                }
+            }
+        }
+        return found;
+    }
+};
+
+// Each change of the windows hidden now writes the file whole, under another name first;
+// a tick that changes nothing touches no file; with none hidden the file goes.
+TEST_F(HiddenFile, FollowsTheWindowsHiddenNowAtEachChange) {
+    buildAtStart();
+    const Hwnd first = program("First", 0x301);
+    const Hwnd second = program("Second", 0x302);
+    const std::string writing = Local + "\\Tavik\\hidden-windows.new";
+    const std::vector<std::string> written = {
+        "CreateDirectoryA(" + Local + "\\Tavik) = ",
+        "CreateFileA(" + writing + ", 0x40000000, 0, no-inherit, 2, 0x80) = ",
+        "WriteFile(",
+        "MoveFileExA(" + writing + ", " + Local + "\\Tavik\\hidden-windows, 0x9) = TRUE",
+    };
+    const std::vector<std::string> removed = {"DeleteFileA(" + Local + "\\Tavik\\hidden-windows) = TRUE"};
+    struct Step {
+        const char* what;
+        std::function<void(HiddenFile&)> act;
+        std::vector<std::string> calls;  // their beginnings
+        std::vector<std::pair<Hwnd, std::string>> listed;
+    };
+    const std::vector<Step> steps = {
+        {"First hidden", [](HiddenFile& t) { t.hideTitled("First"); }, written, {{first, "First"}}},
+        {"Second hidden",
+         [](HiddenFile& t) { t.hideTitled("second"); },
+         written,
+         {{first, "First"}, {second, "second"}}},
+        {"a tick sees both hidden",
+         [](HiddenFile& t) { t.hider->onClockTick(); },
+         {},
+         {{first, "First"}, {second, "second"}}},
+        {"First shown", [](HiddenFile& t) { t.showTitled("First"); }, written, {{second, "second"}}},
+        {"a tick drops First, shown as asked", [](HiddenFile& t) { t.hider->onClockTick(); }, {}, {{second, "second"}}},
+        {"Second hidden again by another title",
+         [](HiddenFile& t) { t.hideTitled("Second"); },
+         written,
+         {{second, "Second"}}},
+        {"a tick drops Second, shown by its program",
+         [second](HiddenFile& t) {
+             t.hider->onClockTick();  // seen hidden first
+             t.fake.window(second).visible = true;
+             t.hider->onClockTick();
+         },
+         removed,
+         {}},
+        {"a tick with nothing listed", [](HiddenFile& t) { t.hider->onClockTick(); }, {}, {}},
+    };
+    for (const Step& step : steps) {
+        fake.clearCalls();
+        step.act(*this);
+        const std::vector<std::string> calls = fileCalls();
+        ASSERT_EQ(calls.size(), step.calls.size()) << step.what << ": " << testing::PrintToString(calls);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].rfind(step.calls[i], 0), 0U) << step.what << ": " << calls[i];
+        }
+        std::string expected = step.listed.empty() ? "absent" : Header;
+        for (const auto& [window, title] : step.listed) {
+            expected += line(window, title);
+        }
+        EXPECT_EQ(file(), expected) << step.what;
+        EXPECT_EQ(fake.files.count(LocalKey + "\\TAVIK\\HIDDEN-WINDOWS.NEW"), 0U) << step.what;
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The file's bytes for windows of every kind of title: each the title it was hidden by.
+TEST_F(HiddenFile, HoldsTheTitleEachWindowWasHiddenBy) {
+    buildAtStart();
+    const struct {
+        std::string windowTitle;
+        std::string typed;
+        std::string className;
+        std::string inFile;
+    } cases[] = {
+        {"Editor", "editor", "Notepad", "editor"},
+        {"记事本 - 无标题", "记事本 - 无标题", "记事本类", "记事本 - 无标题"},
+        {"tab\there", "tab\there", "Tabbed", "tab here"},
+        {"A & B", "a & b", "Amp", "a & b"},
+    };
+    std::string expected = Header;
+    std::uint32_t thread = 0x301;
+    for (const auto& c : cases) {
+        const Hwnd window = program(c.windowTitle, thread++);
+        fake.window(window).className = c.className;
+        hideTitled(c.typed);
+        expected += line(window, c.inFile);
+    }
+    EXPECT_EQ(file(), expected);
+}
+
+// A folder that refuses the file, or none at all: the list works as before, without its
+// file, and nothing is said.
+TEST(HiddenFileRefused, TheListWorksWithoutItsFileAndNothingIsSaid) {
+    struct Case {
+        const char* what;
+        std::function<void(FakePlatform&)> arrange;
+        std::string fileAfter;  // "absent", or the bytes left as they were
+    };
+    const std::vector<Case> cases = {
+        {"the local folder refuses new files", [](FakePlatform& p) { p.unwritableFolders.insert(LocalKey); }, "absent"},
+        {"no local application data folder", [](FakePlatform& p) { p.localAppData.clear(); }, "absent"},
+        {"a read-only file in the way",
+         [](FakePlatform& p) {
+             p.folders.insert(LocalKey + "\\TAVIK");
+             p.files[FileKey] = FakeFile{"old", 0x01, false, true};
+         },
+         "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Start final : HiddenFile {
+            void TestBody() override {}
+        } t;
+        t.SetUp();
+        c.arrange(t.fake);
+        t.buildAtStart();
+        const Hwnd window = t.program("Editor", 0x301);
+        t.hideTitled("Editor");
+        t.hider->onClockTick();
+        EXPECT_EQ(t.hider->hiddenWindows().size(), 1U);
+        EXPECT_EQ(t.file(), c.fileAfter);
+        EXPECT_EQ(t.fake.files.count(FileKey + ".NEW"), 0U) << "the file being written was left";
+        EXPECT_TRUE(t.boxes.empty());
+        EXPECT_EQ(t.shownAgainAtTheEnd(), std::vector<std::string>{HiddenList::showNa(window)});
+    }
+}
+
+// A start reads the file an earlier run left and takes back each window still hidden as
+// it was; the file is then rewritten for them, or removed. Nothing is sent to a window,
+// nothing is shown or said.
+TEST(HiddenFileAtStart, TakesBackWhatTheFileNamesAndIsStillHiddenAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<std::string(HiddenFile&, Hwnd, Hwnd)> file;  // from two hidden windows
+        std::vector<int> takenBack;                                // which of the two
+    };
+    const auto both = [](HiddenFile& t, Hwnd a, Hwnd b) { return Header + t.line(a, "Alpha") + t.line(b, "Beta"); };
+    const std::vector<Case> cases = {
+        {"both as they were", both, {0, 1}},
+        {"with CRLF",
+         [](HiddenFile& t, Hwnd a, Hwnd b) {
+             std::string crlf;
+             for (const std::string& l : {Header, t.line(a, "Alpha"), t.line(b, "Beta")}) {
+                 crlf += l.substr(0, l.size() - 1) + "\r\n";
+             }
+             return crlf;
+         },
+         {0, 1}},
+        {"the first's handle now of another thread",
+         [both](HiddenFile& t, Hwnd a, Hwnd b) {
+             const std::string file = both(t, a, b);
+             t.fake.window(a).threadId = 0x777;
+             return file;
+         },
+         {1}},
+        {"the first's handle now of another process",
+         [both](HiddenFile& t, Hwnd a, Hwnd b) {
+             const std::string file = both(t, a, b);
+             t.fake.window(a).processId = 0x777;
+             return file;
+         },
+         {1}},
+        {"the second's handle now of another class",
+         [both](HiddenFile& t, Hwnd a, Hwnd b) {
+             const std::string file = both(t, a, b);
+             t.fake.window(b).className = "Another";
+             return file;
+         },
+         {0}},
+        {"the class in another case",
+         [both](HiddenFile& t, Hwnd a, Hwnd b) {
+             const std::string file = both(t, a, b);
+             t.fake.window(b).className = "PROGRAMCLASS";
+             return file;
+         },
+         {0, 1}},
+        {"the second visible",
+         [both](HiddenFile& t, Hwnd a, Hwnd b) {
+             t.fake.window(b).visible = true;
+             return both(t, a, b);
+         },
+         {0}},
+        {"the first gone",
+         [both](HiddenFile& t, Hwnd a, Hwnd b) {
+             const std::string file = both(t, a, b);
+             t.fake.window(a).destroyed = true;
+             return file;
+         },
+         {1}},
+        {"a line of the program's own window",
+         [](HiddenFile& t, Hwnd, Hwnd b) {
+             t.fake.window(t.main).visible = false;
+             return Header + t.line(t.main, "Tavik") + t.line(b, "Beta");
+         },
+         {1}},
+        {"an empty file", [](HiddenFile&, Hwnd, Hwnd) { return std::string(); }, {}},
+        {"another header", [](HiddenFile& t, Hwnd a, Hwnd) { return "Tavik hidden windows 2\n" + t.line(a, "A"); }, {}},
+        {"garbage", [](HiddenFile&, Hwnd, Hwnd) { return std::string("\x01\xFF garbage\n\n\t\t\t\t\n"); }, {}},
+        {"a line that does not parse",
+         [](HiddenFile& t, Hwnd a, Hwnd b) {
+             return Header + "zz\t1\t2\tX\tY\n" + t.line(a, "Alpha") + t.line(b, "Beta");
+         },
+         {0, 1}},
+        {"a line longer than 1,024 bytes",
+         [](HiddenFile& t, Hwnd a, Hwnd b) { return Header + t.line(a, std::string(1100, 'x')) + t.line(b, "Beta"); },
+         {1}},
+        {"33 lines",
+         [both](HiddenFile& t, Hwnd a, Hwnd b) {
+             std::string file = both(t, a, b);
+             for (int i = 0; i < 31; ++i) {
+                 file += "1\t1\t1\tX\tpadding\n";
+             }
+             return file;
+         },
+         {}},
+        {"larger than 64 KiB",
+         [both](HiddenFile& t, Hwnd a, Hwnd b) { return both(t, a, b) + std::string(64 * 1024, ' '); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Start final : HiddenFile {
+            void TestBody() override {}
+        } t;  // a program and windows of its own for each case
+        t.SetUp();
+        t.build();
+        const Hwnd windows[] = {t.program("Alpha", 0x301), t.program("Beta", 0x302)};
+        for (const Hwnd w : windows) {
+            t.fake.window(w).visible = false;
+        }
+        const std::string lines[] = {t.line(windows[0], "Alpha"), t.line(windows[1], "Beta")};  // as first written
+        t.fake.files[FileKey] = FakeFile{c.file(t, windows[0], windows[1])};
+        t.fake.folders.insert(LocalKey + "\\TAVIK");
+        t.fake.clearCalls();
+        const std::size_t taken = t.hider->takeBackHiddenWindows();
+        EXPECT_EQ(taken, c.takenBack.size());
+        std::string expected = c.takenBack.empty() ? "absent" : Header;
+        std::vector<std::string> shownAtTheEnd;
+        for (const int i : c.takenBack) {
+            expected += lines[i];
+            shownAtTheEnd.push_back(HiddenList::showNa(windows[i]));
+        }
+        EXPECT_EQ(t.file(), expected);
+        EXPECT_TRUE(t.fake.callsNamed("ShowWindowAsync").empty());
+        EXPECT_TRUE(t.fake.callsNamed("SendMessageA").empty());
+        EXPECT_TRUE(t.boxes.empty());
+        EXPECT_EQ(t.hider->hiddenWindows().count(HiddenWindows::State::Hidden), c.takenBack.size());
+        if (!c.takenBack.empty()) {
+            EXPECT_EQ(t.fake.callsNamed("BindByName").size(), 1U) << "the show made ready";
+        }
+        EXPECT_EQ(t.shownAgainAtTheEnd(), shownAtTheEnd);
+        EXPECT_EQ(t.file(), "absent") << "the end removes it";
+    }
 }
 
 // ------------------------------------------------------------------ the picker's lost capture

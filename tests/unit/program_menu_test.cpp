@@ -82,4 +82,86 @@ TEST(PopUpMenu, TheHideAndShowItemsNameTheHotkeysInForce) {
     }
 }
 
+// A hidden window's line: the title it was hidden by, at most 40 characters of it.
+TEST(HiddenWindowCaption, CutsDoublesAndReplacesAsTheMenuNeeds) {
+    const std::string forty(40, 'a');
+    std::string han40;
+    for (int i = 0; i < 40; ++i) {
+        han40 += "汉";
+    }
+    const struct {
+        const char* what;
+        std::string title;
+        std::string caption;
+    } cases[] = {
+        {"plain", "Editor", "Editor"},
+        {"empty", "", "(无标题)"},
+        {"an ampersand doubled", "A & B&&", "A && B&&&&"},
+        {"a tab shown as a space", "a\tb\t", "a b "},
+        {"forty characters whole", forty, forty},
+        {"forty-one cut", forty + "b", forty + "…"},
+        {"forty Chinese characters whole", han40, han40},
+        {"forty-one Chinese cut between characters", han40 + "字", han40 + "…"},
+        {"mixed, cut after the fortieth character", std::string(39, 'x') + "汉字", std::string(39, 'x') + "汉…"},
+        {"forty ampersands, doubled, then cut", std::string(41, '&'), std::string(80, '&') + "…"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::string(hiddenWindowCaption(c.title.c_str()).get()), c.caption) << c.what;
+    }
+    EXPECT_STREQ(hiddenWindowCaption(nullptr).get(), "(无标题)");
+}
+
+// The tray pop-up with windows hidden: after the show item, a sub-menu with a line for
+// each window in turn, a separator and "全部显示"; every other line and identifier as the
+// list has it. With none hidden it is the list's twelve lines alone.
+TEST(PopUpMenu, ListsTheWindowsHiddenNowInASubMenuAfterTheShowItem) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{32}}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> titles;
+        for (std::size_t i = 0; i < count; ++i) {
+            titles.push_back(i == 0 ? "" : "Window " + std::to_string(i));
+        }
+        std::vector<const char*> pointers;
+        for (const std::string& title : titles) {
+            pointers.push_back(title.c_str());
+        }
+        FakePlatform fake;
+        const MenuHandle popUp = buildPopUpMenu(fake, MenuList{MenuItems.data(), MenuItems.size()}, ProgramMenu,
+                                                {"Alt+Z", "Alt+X"}, HiddenWindowsMenu{pointers.data(), count});
+        const std::string top = "AppendMenuA(" + show(popUp) + ", ";
+        std::vector<std::string> topLines;
+        std::vector<std::string> subLines;
+        for (const std::string& call : fake.callsNamed("AppendMenuA")) {
+            (call.rfind(top, 0) == 0 ? topLines : subLines).push_back(call);
+        }
+        std::vector<std::string> expected = {
+            top + "0x0, 20001, M.主界面)",   top + "0x0, 20003, H.隐藏(Alt+Z))", top + "0x0, 20004, D.显示(Alt+X))",
+            top + "0x800, 20005, null)",     top + "0x0, 20006, S.快速关机)",    top + "0x0, 20007, R.快速重启)",
+            top + "0x0, 20008, C.快速注销)", top + "0x0, 20009, D.快速休眠)",    top + "0x800, 20010, null)",
+            top + "0x0, 20011, E.说明)",     top + "0x0, 20012, S.退出)",        top + "0x0, 20013, C.取消)",
+        };
+        if (count == 0) {
+            EXPECT_EQ(topLines, expected);
+            EXPECT_TRUE(subLines.empty());
+            EXPECT_EQ(fake.callsNamed("CreatePopupMenu").size(), 1U);
+            continue;
+        }
+        const std::vector<std::string> created = fake.callsNamed("CreatePopupMenu");
+        ASSERT_EQ(created.size(), 2U);
+        const std::string subMenu = created[1].substr(created[1].find("m#"));
+        expected.insert(expected.begin() + 3, top + "0x10, " + subMenu.substr(2) + ", W.已隐藏的窗口)");
+        EXPECT_EQ(topLines, expected);
+        std::vector<std::string> expectedSub;
+        for (std::size_t i = 0; i < count; ++i) {
+            expectedSub.push_back("AppendMenuA(" + subMenu + ", 0x0, " + std::to_string(20101 + i) + ", " +
+                                  (i == 0 ? "(无标题)" : titles[i]) + ")");
+        }
+        expectedSub.push_back("AppendMenuA(" + subMenu + ", 0x800, 0, null)");
+        expectedSub.push_back("AppendMenuA(" + subMenu + ", 0x0, 20100, 全部显示)");
+        EXPECT_EQ(subLines, expectedSub);
+        fake.destroyMenu(popUp);
+        EXPECT_EQ(fake.liveMenus(), 0U) << "the sub-menu goes with the pop-up";
+    }
+}
+
 }  // namespace

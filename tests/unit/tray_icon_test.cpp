@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -528,9 +529,9 @@ const std::string ShowHotkeyTaken = "热键 Alt+X 已被其他程序占用，请
 const std::string BothHotkeysTaken = "热键 Alt+Z 和 Alt+X 已被其他程序占用，请用按钮或托盘菜单隐藏和显示窗口。";
 
 // The line the fake records for a balloon: a modification of its own size and flag.
-std::string balloon(Hwnd window, const std::string& text) {
+std::string balloon(Hwnd window, const std::string& text, const std::string& icon = "0x2") {
     return "Shell_NotifyIconA(NIM_MODIFY, " + std::to_string(win::NotifyIconDataV2Size) + ", " + show(window) +
-           ", 100, 0x10, 0x0, " + show(IconHandle::none) + ", , " + BalloonTitle + ", " + text + ", 0x2)";
+           ", 100, 0x10, 0x0, " + show(IconHandle::none) + ", , " + BalloonTitle + ", " + text + ", " + icon + ")";
 }
 
 TEST_F(SetTrayIcon, ABalloonCarriesItsOwnTitleAndUpTo255CharactersOfItsText) {
@@ -625,6 +626,73 @@ TEST(TakenHotkeys, ACopyThatRunsOnNamesTheHotkeysAnotherProgramHoldsInOneBalloon
             EXPECT_LT(firstStartingWith(fake.calls(), "FindFirstFileA("), positionOf(fake.calls(), balloons[0]));
         }
         EXPECT_EQ(fake.callsNamed("MessageBoxA").size(), c.turnedAway ? 1U : 0U);
+    }
+}
+
+// A copy that runs on and takes back windows an earlier run left hidden says how many,
+// once, with the information icon; with the icon not yet in place the balloon waits for
+// it. A copy turned away does not look for the file.
+TEST(TakenBack, ACopyThatRunsOnSaysHowManyWindowsItTookBack) {
+    const std::string fileKey = "C:\\USERS\\TAVIK\\APPDATA\\LOCAL\\TAVIK\\HIDDEN-WINDOWS";
+    const struct {
+        const char* name;
+        int windows;
+        bool refusingShell;
+        bool turnedAway;
+        std::string text;
+    } cases[] = {
+        {"none hidden", 0, false, false, ""},
+        {"one", 1, false, false, "上次运行时隐藏的 1 个窗口仍处于隐藏状态，可从托盘菜单“已隐藏的窗口”中显示。"},
+        {"twelve", 12, false, false, "上次运行时隐藏的 12 个窗口仍处于隐藏状态，可从托盘菜单“已隐藏的窗口”中显示。"},
+        {"one, the icon not yet in place", 1, true, false,
+         "上次运行时隐藏的 1 个窗口仍处于隐藏状态，可从托盘菜单“已隐藏的窗口”中显示。"},
+        {"turned away", 1, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fake;
+        std::string file = "Tavik hidden windows 1\n";
+        for (int i = 0; i < c.windows; ++i) {
+            FakeWindow window;
+            window.className = "Hidden";
+            window.threadId = 0x301 + static_cast<std::uint32_t>(i);
+            window.processId = 0x300;
+            const Hwnd handle = fake.addWindow(window);
+            std::string handleHex = hex(static_cast<std::uintptr_t>(handle)).substr(2);
+            std::transform(handleHex.begin(), handleHex.end(), handleHex.begin(),
+                           [](unsigned char x) { return static_cast<char>(std::tolower(x)); });
+            file += handleHex + "\t768\t" + std::to_string(window.threadId) + "\tHidden\tWindow " + std::to_string(i) +
+                    "\n";
+        }
+        fake.files[fileKey] = FakeFile{file};
+        if (c.turnedAway) {
+            fake.files["C:\\WINDOWS\\KEMSY1"].openHandles = 1;
+        }
+        if (c.refusingShell) {
+            fake.refusedNotifyMessages = {win::NimAdd, win::NimModify};
+        }
+        App app(fake);
+        EXPECT_EQ(exitCodeOf([&] { buildMainWindow(app); }).has_value(), c.turnedAway);
+        EXPECT_EQ(fake.callsNamed("ReadWholeFile").size(), c.turnedAway ? 0U : 1U);
+        const auto balloons = [&] {
+            std::vector<std::string> notified = fake.callsNamed("Shell_NotifyIconA");
+            notified.erase(
+                std::remove_if(notified.begin(), notified.end(),
+                               [](const std::string& call) { return call.find(", 0x10, ") == std::string::npos; }),
+                notified.end());
+            return notified;
+        };
+        if (c.refusingShell) {
+            EXPECT_TRUE(balloons().empty());
+            fake.refusedNotifyMessages.clear();
+            fake.clearCalls();
+            app.onTimer(controlId(Control::时钟1), TimerId);
+        }
+        const std::vector<std::string> expected =
+            c.text.empty() ? std::vector<std::string>{}
+                           : std::vector<std::string>{balloon(app.main.window, c.text, "0x1")};
+        EXPECT_EQ(balloons(), expected);
+        EXPECT_EQ(fake.files.count(fileKey), c.windows != 0 ? 1U : 0U) << "a file of no windows left";
     }
 }
 

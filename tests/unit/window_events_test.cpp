@@ -165,6 +165,7 @@ Hwnd hideAnotherProgramsWindow(App& app, FakePlatform& fake) {
     buildMainWindow(app);
     FakeWindow other;
     other.text = "Other Program";
+    other.className = "Other";
     other.visible = true;
     other.threadId = 0x301;
     other.processId = 0x300;
@@ -175,8 +176,11 @@ Hwnd hideAnotherProgramsWindow(App& app, FakePlatform& fake) {
     return window;
 }
 
+const std::string HiddenFileKey = "C:\\USERS\\TAVIK\\APPDATA\\LOCAL\\TAVIK\\HIDDEN-WINDOWS";
+
 // Every end shows the windows this run hid again, before the program's own windows
-// go; so does Windows closing this program alone while the session goes on.
+// go, and removes their file; so does Windows closing this program alone while the
+// session goes on.
 TEST(Ends, ShowTheWindowsThisRunHidAgainFirst) {
     struct Case {
         const char* name;
@@ -204,6 +208,7 @@ TEST(Ends, ShowTheWindowsThisRunHidAgainFirst) {
         App app(fake);
         const Hwnd hidden = hideAnotherProgramsWindow(app, fake);
         ASSERT_FALSE(fake.window(hidden).visible);
+        ASSERT_EQ(fake.files.count(HiddenFileKey), 1U);
         fake.clearCalls();
         EXPECT_EQ(exitCodeOf([&] { c.end(app, fake); }).has_value(), c.ends) << c.name;
         const Calls& calls = fake.calls();
@@ -214,6 +219,7 @@ TEST(Ends, ShowTheWindowsThisRunHidAgainFirst) {
             << c.name << ": shown again after the window went";
         EXPECT_TRUE(fake.window(hidden).visible) << c.name;
         EXPECT_EQ(app.hider->hiddenWindows().size(), 0U) << c.name;
+        EXPECT_EQ(fake.files.count(HiddenFileKey), 0U) << c.name;
     }
 }
 
@@ -232,6 +238,7 @@ TEST(SessionEnd, ACancelledEndBringsBackWhatWasHiddenBeforeItsQuery) {
         bool visibleAfter;
         Calls postedAtTheEnd;  // ShowWindowAsync commands, for the hidden window
     };
+    // The file names the windows hidden now: none once they are shown for the query.
     const std::vector<Case> cases = {
         {"cancelled", true, false, false, std::nullopt, false, {"0"}},
         {"the session ends", true, true, false, std::nullopt, true, {}},
@@ -248,6 +255,7 @@ TEST(SessionEnd, ACancelledEndBringsBackWhatWasHiddenBeforeItsQuery) {
             EXPECT_EQ(fake.callsNamed("ShowWindowAsync"), Calls{"ShowWindowAsync(" + show(hidden) + ", 8)"}) << c.name;
             EXPECT_TRUE(fake.window(hidden).visible) << c.name;
             app.onTimer(controlId(Control::时钟1), TimerId);  // sees it visible
+            EXPECT_EQ(fake.files.count(HiddenFileKey), 0U) << c.name;
         }
         EXPECT_EQ(app.hider->hiddenWindows().size(), 1U) << c.name;
         fake.clearCalls();
@@ -258,6 +266,7 @@ TEST(SessionEnd, ACancelledEndBringsBackWhatWasHiddenBeforeItsQuery) {
         }
         EXPECT_EQ(posted, c.postedAtTheEnd) << c.name;
         EXPECT_EQ(fake.window(hidden).visible, c.visibleAfter) << c.name;
+        EXPECT_EQ(fake.files.count(HiddenFileKey), c.visibleAfter ? 0U : 1U) << c.name;
         EXPECT_TRUE(fake.callsNamed("MessageBoxA").empty()) << c.name;
     }
 }
@@ -312,6 +321,138 @@ TEST(Ends, AWindowItsOwnProgramShowedIsLeftAlone) {
     EXPECT_EQ(exitCodeOf([&] { app.onCommand(MenuCommandBase + 12, 0); }), 0);
     EXPECT_TRUE(fake.callsNamed("ShowWindowAsync").empty());
     EXPECT_FALSE(fake.window(window).visible);
+}
+
+// ------------------------------------------------------------------ the hidden windows' sub-menu
+
+// Another program's visible window, hidden by Alt+Z with its title typed in the box.
+Hwnd hideByAltZ(App& app, FakePlatform& fake, const std::string& title, std::uint32_t thread) {
+    FakeWindow other;
+    other.text = title;
+    other.className = "Other";
+    other.visible = true;
+    other.threadId = thread;
+    other.processId = thread + 0x1000;
+    const Hwnd window = fake.addWindow(other);
+    fake.window(app.main[Control::编辑框_标题]).text = title;
+    app.onHotkey(33001);
+    return window;
+}
+
+// The pop-up's sub-menu maps its lines to the windows as it listed them: the choice comes
+// once it has closed, and a tick may come between. A window no longer listed with its
+// thread, or whose handle another thread now has, is not touched; the title box and the
+// caption never are.
+TEST(HiddenWindowsMenu, AChoiceShowsTheWindowAsThePopUpListedIt) {
+    struct Case {
+        const char* name;
+        std::function<void(App&, FakePlatform&, Hwnd, Hwnd)> meanwhile;
+        std::uint32_t chosen;
+        std::vector<int> shown;  // which of the two windows
+    };
+    const std::vector<Case> cases = {
+        {"the first line", [](App&, FakePlatform&, Hwnd, Hwnd) {}, 20101, {0}},
+        {"the second line", [](App&, FakePlatform&, Hwnd, Hwnd) {}, 20102, {1}},
+        {"全部显示", [](App&, FakePlatform&, Hwnd, Hwnd) {}, 20100, {0, 1}},
+        {"no such line", [](App&, FakePlatform&, Hwnd, Hwnd) {}, 20103, {}},
+        {"the first dropped by a tick meanwhile",
+         [](App& app, FakePlatform& fake, Hwnd alpha, Hwnd) {
+             fake.window(alpha).visible = true;  // its program showed it
+             app.onTimer(controlId(Control::时钟1), TimerId);
+         },
+         20101,
+         {}},
+        {"全部显示 after the first was dropped",
+         [](App& app, FakePlatform& fake, Hwnd alpha, Hwnd) {
+             fake.window(alpha).visible = true;
+             app.onTimer(controlId(Control::时钟1), TimerId);
+         },
+         20100,
+         {1}},
+        {"the list reordered meanwhile",
+         [](App& app, FakePlatform& fake, Hwnd alpha, Hwnd) {
+             fake.window(alpha).visible = true;
+             app.onTimer(controlId(Control::时钟1), TimerId);
+             fake.window(app.main[Control::编辑框_标题]).text = "Alpha";
+             app.onHotkey(33001);  // listed again, now after Beta
+             fake.window(app.main[Control::编辑框_标题]).text = "Beta";
+         },
+         20101,
+         {0}},
+        {"the first's handle now of another thread",
+         [](App&, FakePlatform& fake, Hwnd alpha, Hwnd) { fake.window(alpha).threadId = 0x999; },
+         20101,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fake;
+        App app(fake);
+        buildMainWindow(app);
+        const Hwnd windows[] = {hideByAltZ(app, fake, "Alpha", 0x301), hideByAltZ(app, fake, "Beta", 0x302)};
+        app.onTimer(controlId(Control::时钟1), TimerId);  // both seen hidden
+        app.onTrayEvent(TrayEvent::RightButtonUp);
+        ASSERT_EQ(fake.callsNamed("CreatePopupMenu").size(), 2U) << "no sub-menu";
+        c.meanwhile(app, fake, windows[0], windows[1]);
+        fake.clearCalls();
+        app.onCommand(c.chosen, 0);
+        Calls expected;
+        for (const int i : c.shown) {
+            const FakeWindow& w = fake.window(windows[i]);
+            expected.push_back("AllowSetForegroundWindow(" + hex(w.processId) + ")");
+            expected.push_back("ShowWindowAsync(" + show(windows[i]) + ", 1)");
+        }
+        Calls both;
+        for (const std::string& call : fake.calls()) {
+            if (call.rfind("AllowSet", 0) == 0 || call.rfind("ShowWindowAsync(", 0) == 0) {
+                both.push_back(call);
+            }
+        }
+        EXPECT_EQ(both, expected);
+        EXPECT_EQ(fake.window(app.main[Control::按钮_隐藏]).text, "显示窗口") << "the caption changed";
+        EXPECT_EQ(fake.window(app.main[Control::编辑框_标题]).text, "Beta") << "the title box changed";
+        EXPECT_TRUE(fake.callsNamed("SetText").empty());
+    }
+}
+
+// The pop-up lists the windows hidden now in the order they were hidden, by the titles
+// they were hidden by: not one a show was asked for, nor one shown for the session's end.
+TEST(HiddenWindowsMenu, ListsTheWindowsHiddenNowByTheirTitles) {
+    FakePlatform fake;
+    App app(fake);
+    buildMainWindow(app);
+    const auto subMenuLines = [&] {
+        fake.clearCalls();
+        app.onTrayEvent(TrayEvent::RightButtonUp);
+        const Calls created = fake.callsNamed("CreatePopupMenu");
+        Calls lines;
+        if (created.size() == 2) {
+            const std::string sub = "AppendMenuA(" + created[1].substr(created[1].find("m#")) + ", ";
+            for (const std::string& call : fake.callsNamed("AppendMenuA")) {
+                if (call.rfind(sub, 0) == 0) {
+                    lines.push_back(call.substr(sub.size()));
+                }
+            }
+        }
+        return lines;
+    };
+    EXPECT_TRUE(subMenuLines().empty());
+    hideByAltZ(app, fake, "Alpha", 0x301);
+    fake.addWindow(FakeWindow{"Other", "记事本", Hwnd::none, 0, 0, 0, {}, true});
+    fake.window(app.main[Control::编辑框_标题]).text = "记事本";
+    app.onHotkey(33001);  // a window of the program's own thread: not listed
+    hideByAltZ(app, fake, "Beta & Co", 0x302);
+    hideByAltZ(app, fake, "Gamma", 0x303);
+    EXPECT_EQ(subMenuLines(), (Calls{"0x0, 20101, Alpha)", "0x0, 20102, Beta && Co)", "0x0, 20103, Gamma)",
+                                     "0x800, 0, null)", "0x0, 20100, 全部显示)"}));
+    fake.window(app.main[Control::编辑框_标题]).text = "Alpha";
+    app.onHotkey(33002);  // shown: gone from the menu at once
+    EXPECT_EQ(subMenuLines(),
+              (Calls{"0x0, 20101, Beta && Co)", "0x0, 20102, Gamma)", "0x800, 0, null)", "0x0, 20100, 全部显示)"}));
+    app.onQueryEndSession();
+    EXPECT_TRUE(subMenuLines().empty()) << "shown for the session's end";
+    app.onEndSession(false, false);
+    EXPECT_EQ(subMenuLines().size(), 4U);
 }
 
 }  // namespace

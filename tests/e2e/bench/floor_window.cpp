@@ -4,15 +4,16 @@
 // (classes, styles, texts, font, colours), the up-down classes of comctl32, the
 // window icon and the tray icon, each made from the same embedded image (the tray
 // icon's owner destroys the icon it replaces, so it cannot share), the tray icon added
-// before the window is shown, Alt+Z and Alt+X, the marker file held open, a one-second
-// timer that sets the clock line, and the command line read (none given). No menu, no
-// handlers, no checks: what
-// tavik.exe costs above this is the cost of its own code. Wide calls with wide
-// literals, since a program written today would use them. Built with the options of
-// tavik.exe.
+// before the window is shown, Alt+Z and Alt+X, the marker file held open, the command
+// line read (none given), the look for the file of windows an earlier run left hidden
+// (the local application data folder looked up, the file found missing), and a one-second
+// timer that sets the clock line. No menu, no handlers, no checks: what tavik.exe costs
+// above this is the cost of its own code. Wide calls with wide literals, since a program
+// written today would use them. Built with the options of tavik.exe.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstring>
 
@@ -249,6 +250,21 @@ void holdMarker() {
     CreateFileW(kMarkerPath, GENERIC_READ | GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// A start looks up the folder and tries to open the file: there is none at a start after
+// an end the program chose.
+void lookForHiddenWindows() {
+    wchar_t path[MAX_PATH + 32] = {};
+    if (SUCCEEDED(
+            SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path))) {
+        lstrcatW(path, L"\\Tavik\\hidden-windows");
+        HANDLE file =
+            CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+        }
+    }
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -316,6 +332,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     lstrcpyW(tray.szTip, L"nolva助手");
     Shell_NotifyIconW(NIM_ADD, &tray);
     holdMarker();
+    lookForHiddenWindows();
     ShowWindow(window, SW_SHOW);
 
     MSG message;

@@ -3,18 +3,24 @@
 //
 //   tavik_soak_driver.exe [--minutes N]
 //
-// Starts two target_app.exe windows (the window to hide and pick, and one that holds
-// the keyboard focus) and tavik.exe, arms the task for a time that does not come
-// during the run, and then spreads over N minutes (30 by default):
+// Starts twelve target_app.exe windows (the window to hide and pick, one that holds the
+// keyboard focus and ten for the list of hidden windows) and tavik.exe, arms the task
+// for a time that does not come during the run, and then spreads over N minutes (30 by
+// default):
 //   10,000 hide/show toggles by Alt+Z / Alt+X (SendInput), 1,000 tray menu pop-ups
 //   (right click on the icon, closed by Esc or by a click elsewhere), 1,000 close
-//   questions answered No, each followed by "M.主界面", and 500 picker drags onto the
-//   target window; a shorter run does proportionally fewer.
+//   questions answered No, each followed by "M.主界面", 500 picker drags onto the
+//   target window, and 60 rounds of the list: the ten windows hidden by the menu item,
+//   then shown from the pop-up's sub-menu of hidden windows, one line at a time or all
+//   at once by "全部显示" (every other round); a shorter run does proportionally fewer.
 // At the phases "launched", "warm" (after a warm-up round of everything), "middle"
 // and "end" it prints "SOAK PHASE <name>" and waits for the file soak-ack-<name>
-// beside it, so that the memory is sampled at that moment. At the end it asks the
-// program to exit through its menu and prints the counts; the exit code is 0 when
-// every action took effect and the program ended with code 0.
+// beside it, so that the memory is sampled at that moment. Then come 50 (fewer in
+// proportion) kills and restarts: a window hidden, the program ended by
+// TerminateProcess, started again, and the window, taken back, shown from the
+// sub-menu; the phases "restart-first" and "restart-last" follow the first and the
+// last. At the end it asks the program to exit through its menu and prints the counts;
+// the exit code is 0 when every action took effect and the program ended with code 0.
 #include <windows.h>
 
 #include <algorithm>
@@ -39,14 +45,21 @@ const std::string kArmedTitle = "任务执行成功";
 const std::string kArmedCaption = "取消任务";
 const std::string kTargetTitle = "Tavik Soak Target";
 const std::string kFocusTitle = "Tavik Soak Focus";
+const std::string kListTitle = "Tavik Soak List ";  // and its number
 
 constexpr UINT kMainViewCommand = 20001;  // "M.主界面"
 constexpr UINT kExitCommand = 20012;      // "S.退出"
+constexpr UINT kHideCommand = 20003;      // "H.隐藏(Alt+Z)"
 constexpr int kFullRunMinutes = 30;
 constexpr int kFullToggles = 10000;
 constexpr int kFullPopUps = 1000;
 constexpr int kFullCloses = 1000;
 constexpr int kFullDrags = 500;
+constexpr int kFullListRounds = 60;
+constexpr int kFullRestarts = 50;
+constexpr int kListWindows = 10;
+// Down from no selection to "W.已隐藏的窗口", the fourth line of the pop-up.
+constexpr int kDownsToSubMenu = 4;
 constexpr int kWarmUpRounds = 3;
 
 constexpr DWORD kStepTimeoutMs = 3000;
@@ -74,6 +87,9 @@ constexpr Place kTaskButton{208, 11};
 // screen) and of each other.
 constexpr Place kTargetPlace{20, 300};
 constexpr Place kFocusPlace{20, 520};
+// The list's windows, stacked right of the main window.
+constexpr Place kListPlace{700, 20};
+constexpr int kListStep = 30;
 // A point of the target's client area that no child covers.
 constexpr POINT kTargetDropPoint{260, 20};
 // The soak's own pace of input: shorter pauses and drags than the end-to-end cases.
@@ -83,15 +99,21 @@ constexpr DWORD kSoakDragStepMs = 10;
 
 // ---------------------------------------------------------------- the program's windows
 
+// The program's icon, once it is the only one: an icon of a copy ended from outside
+// stays a moment after it.
 HWND trayIcon() {
     HWND tray = FindWindowA("__winex11_standalone_tray", "Wine System Tray");
     if (tray == nullptr)
         return nullptr;
+    HWND found = nullptr;
     for (HWND child : childWindows(tray)) {
-        if (sameClass(className(child), "__winex11_tray_icon"))
-            return child;
+        if (sameClass(className(child), "__winex11_tray_icon")) {
+            if (found != nullptr)
+                return nullptr;
+            found = child;
+        }
     }
-    return nullptr;
+    return found;
 }
 
 // ---------------------------------------------------------------- the run
@@ -110,7 +132,9 @@ public:
           activities_{{{"hide/show toggles by hotkey", scaled(kFullToggles, minutes)},
                        {"tray menu pop-ups", scaled(kFullPopUps, minutes)},
                        {"close-No/show cycles", scaled(kFullCloses, minutes)},
-                       {"picker drags", scaled(kFullDrags, minutes)}}} {}
+                       {"picker drags", scaled(kFullDrags, minutes)},
+                       {"rounds of ten windows hidden and shown from the sub-menu", scaled(kFullListRounds, minutes)}}},
+          restarts_{"kills and restarts taking a hidden window back", scaled(kFullRestarts, minutes)} {}
 
     int run() {
         if (!start())
@@ -121,6 +145,7 @@ public:
             popUp();
             closeAndShow();
             drag();
+            listRound();
         }
         resetCounts();
         phase("warm");
@@ -146,10 +171,20 @@ public:
         const ULONGLONG took = GetTickCount64() - began;
         healthCheck("end");
         phase("end");
+        for (; restarts_.done < restarts_.total; ++restarts_.done) {
+            if (!restart()) {
+                ++restarts_.failed;
+                recover();
+            }
+            if (restarts_.done == 0 || restarts_.done + 1 == restarts_.total) {
+                phase(restarts_.done == 0 ? "restart-first" : "restart-last");
+            }
+        }
         std::printf("SOAK RAN %.1f s (planned %d s)\n", static_cast<double>(took) / 1000.0, minutes_ * 60);
         for (const Activity& a : activities_) {
             std::printf("SOAK COUNT %s: %d done, %d failed\n", a.name, a.done, a.failed);
         }
+        std::printf("SOAK COUNT %s: %d done, %d failed\n", restarts_.name, restarts_.done, restarts_.failed);
         std::printf("SOAK COUNT hotkey chords resent after a lost one: %d\n", resentChords_);
         const bool ended = exitProgram();
         std::fflush(stdout);
@@ -164,10 +199,31 @@ private:
 
     bool start() {
         removePath(kMarkerPath);
+        removePath(hiddenWindowsFilePath());
         target_ = startHelper(kTargetTitle, kTargetPlace);
         focus_ = startHelper(kFocusTitle, kFocusPlace);
         if (target_ == nullptr || focus_ == nullptr)
             return fail("cannot start target_app.exe");
+        for (int i = 0; i < kListWindows; ++i) {
+            list_[i] =
+                startHelper(kListTitle + std::to_string(i), Place{kListPlace.left, kListPlace.top + i * kListStep});
+            if (list_[i] == nullptr)
+                return fail("cannot start target_app.exe");
+        }
+        if (!startProgram())
+            return false;
+        if (!armTask(taskGroup_))
+            return false;
+        std::printf("SOAK tavik.exe pid %lu; %d minutes; planned:", static_cast<unsigned long>(tavik_.pid()), minutes_);
+        for (const Activity& a : activities_)
+            std::printf(" %d %s;", a.total, a.name);
+        std::printf(" %d %s\n", restarts_.total, restarts_.name);
+        std::fflush(stdout);
+        return true;
+    }
+
+    // tavik.exe started, its controls and its tray icon found.
+    bool startProgram() {
         StartedProgram started = startTavik();
         tavik_ = std::move(started.process);
         if (!tavik_.valid())
@@ -183,18 +239,12 @@ private:
         picture_ = childAt(hideGroup, kPicture.left, kPicture.top);
         titleBox_ = childAt(hideGroup, kTitleBox.left, kTitleBox.top);
         taskButton_ = childAt(taskGroup, kTaskButton.left, kTaskButton.top);
+        taskGroup_ = taskGroup;
         if (picture_ == nullptr || titleBox_ == nullptr || taskButton_ == nullptr)
             return fail("controls not found");
         if (!waitUntil([&] { return (icon_ = trayIcon()) != nullptr; }, kStartTimeoutMs))
             return fail("no tray icon");
         setText(titleBox_, kTargetTitle);
-        if (!armTask(taskGroup))
-            return false;
-        std::printf("SOAK tavik.exe pid %lu; %d minutes; planned:", static_cast<unsigned long>(tavik_.pid()), minutes_);
-        for (const Activity& a : activities_)
-            std::printf(" %d %s;", a.total, a.name);
-        std::printf("\n");
-        std::fflush(stdout);
         return true;
     }
 
@@ -263,8 +313,10 @@ private:
             ok = popUp();
         } else if (&activity == &activities_[2]) {
             ok = closeAndShow();
-        } else {
+        } else if (&activity == &activities_[3]) {
             ok = drag();
+        } else {
+            ok = listRound();
         }
         ++activity.done;
         if (!ok) {
@@ -276,6 +328,7 @@ private:
     void resetCounts() {
         for (Activity& a : activities_)
             a.done = a.failed = 0;
+        restarts_.done = restarts_.failed = 0;
         failures_ = 0;
         resentChords_ = 0;
     }
@@ -356,6 +409,103 @@ private:
         return true;
     }
 
+    // "H.隐藏(Alt+Z)" with `title` in the title box.
+    bool hideByMenu(HWND window, const std::string& title) {
+        setText(titleBox_, title);
+        PostMessageA(main_, WM_COMMAND, MAKEWPARAM(kHideCommand, 0), 0);
+        return waitUntil([&] { return !IsWindowVisible(window); }, kStepTimeoutMs, kStepPollMs) ||
+               fail("the hide item did not hide " + title);
+    }
+
+    // Right-clicks the icon and opens the sub-menu of hidden windows with the keys; the
+    // pop-up, with its first line chosen, or null.
+    HWND openSubMenu() {
+        click(centreOf(icon_), MouseButton::Right, kSoakClickPauseMs);
+        HWND menu = waitForPopUpMenu(tavik_.pid(), kStepTimeoutMs, kStepPollMs);
+        if (menu == nullptr) {
+            fail("no pop-up menu");
+            return nullptr;
+        }
+        for (int i = 0; i < kDownsToSubMenu; ++i)
+            postKey(menu, VK_DOWN);
+        postKey(menu, VK_RIGHT);
+        const auto menus = [&] {
+            int open = 0;
+            for (HWND w : topLevelWindows(tavik_.pid(), true))
+                open += sameClass(className(w), "#32768") ? 1 : 0;
+            return open;
+        };
+        if (!waitUntil([&] { return menus() >= 2; }, kStepTimeoutMs, kStepPollMs)) {
+            fail("the sub-menu of hidden windows did not open");
+            postKey(menu, VK_ESCAPE);
+            postKey(menu, VK_ESCAPE);
+            return nullptr;
+        }
+        return menu;
+    }
+
+    // The ten windows hidden by the hide item, then shown from the sub-menu: by the first
+    // line each time, or all at once by "全部显示". The hotkeys' target is shown first, so
+    // that the list holds the ten alone.
+    bool listRound() {
+        if (!IsWindowVisible(target_) && !toggle())
+            return false;
+        for (int i = 0; i < kListWindows; ++i) {
+            if (!hideByMenu(list_[i], kListTitle + std::to_string(i)))
+                return false;
+        }
+        setText(titleBox_, kTargetTitle);
+        const bool all = ++listRounds_ % 2 == 0;
+        for (int i = 0; i < (all ? 1 : kListWindows); ++i) {
+            HWND menu = openSubMenu();
+            if (menu == nullptr)
+                return false;
+            if (all)
+                postKey(menu, VK_UP);
+            postKey(menu, VK_RETURN);
+            HWND shown = all ? list_[kListWindows - 1] : list_[i];
+            if (!waitUntil([&] { return IsWindowVisible(shown) != FALSE; }, kStepTimeoutMs, kStepPollMs))
+                return fail(all ? "全部显示 did not show the windows"
+                                : "a line of the sub-menu did not show its window");
+        }
+        for (HWND window : list_) {
+            if (!waitUntil([&] { return IsWindowVisible(window) != FALSE; }, kStepTimeoutMs, kStepPollMs))
+                return fail("a window of the list stayed hidden");
+        }
+        return true;
+    }
+
+    // The program ended from outside while a window is hidden and started again: it takes
+    // the window back, which its sub-menu then shows. The hotkeys' target is shown first,
+    // so that the window is the only one taken back.
+    bool restart() {
+        if (!IsWindowVisible(target_) && !toggle())
+            return false;
+        HWND window = list_[restarts_.done % kListWindows];
+        if (!hideByMenu(window, kListTitle + std::to_string(restarts_.done % kListWindows)))
+            return false;
+        // Written once the hide has been asked for: the window may be hidden before.
+        const std::string title = kListTitle + std::to_string(restarts_.done % kListWindows);
+        const auto written = [&] {
+            const std::optional<std::string> file = readFile(hiddenWindowsFilePath());
+            return file && file->find("\t" + title + "\n") != std::string::npos;
+        };
+        if (!waitUntil(written, kStepTimeoutMs, kStepPollMs))
+            return fail("the file of hidden windows does not name " + title);
+        if (!tavik_.terminate())
+            return fail("tavik.exe could not be ended");
+        if (!startProgram())
+            return false;
+        if (IsWindowVisible(window))
+            return fail("the restart showed the hidden window");
+        HWND menu = openSubMenu();
+        if (menu == nullptr)
+            return false;
+        postKey(menu, VK_RETURN);
+        return waitUntil([&] { return IsWindowVisible(window) != FALSE; }, kStepTimeoutMs, kStepPollMs) ||
+               fail("the window taken back was not shown from the sub-menu");
+    }
+
     // Puts things back after a failed step: no box, no menu, the window shown.
     void recover() {
         for (HWND box : windowsWithTitle(kQuestionTitle, tavik_.pid(), true))
@@ -366,6 +516,11 @@ private:
         Sleep(200);
         if (!IsWindowVisible(main_))
             PostMessageA(main_, WM_COMMAND, MAKEWPARAM(kMainViewCommand, 0), 0);
+        for (HWND window : list_) {
+            if (window != nullptr && !IsWindowVisible(window))
+                ShowWindow(window, SW_SHOWNA);
+        }
+        setText(titleBox_, kTargetTitle);
         Sleep(200);
     }
 
@@ -418,7 +573,11 @@ private:
     }
 
     int minutes_;
-    std::array<Activity, 4> activities_;
+    std::array<Activity, 5> activities_;
+    Activity restarts_;
+    std::array<HWND, kListWindows> list_{};
+    HWND taskGroup_ = nullptr;
+    int listRounds_ = 0;
     std::vector<Process> helpers_;
     Process tavik_;
     HWND main_ = nullptr;
