@@ -876,7 +876,7 @@ public:
     }
     void releaseStandardHandles() override {
         for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-            const HANDLE handle = GetStdHandle(which);
+            HANDLE handle = GetStdHandle(which);
             SetStdHandle(which, nullptr);
             if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
                 CloseHandle(handle);
