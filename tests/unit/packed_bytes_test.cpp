@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "common/cursor_file.h"
+#include "common/icon_file.h"
+#include "common/images.h"
+#include "fake_platform.h"
 #include "image_files.h"
 #include "tools/imagegen/packer.h"
 
@@ -66,6 +70,57 @@ Bytes joined(std::initializer_list<Bytes> parts) {
         out.insert(out.end(), part.begin(), part.end());
     }
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// The images the program embeds.
+
+struct EmbeddedImage {
+    const char* file;
+    const ByteSet& embedded;
+};
+
+const EmbeddedImage Embedded[] = {
+    {"tray_icon.ico", trayIconImage},
+    {"target.cur", targetImage},
+    {"arrow.cur", arrowImage},
+};
+
+// The committed packed files are what the program embeds; they can never drift from the
+// committed images the tests, the contact sheet and the floor read.
+TEST(PackedImages, UnpackToTheCommittedImagesAsTheProgramHoldsThem) {
+    for (const EmbeddedImage& image : Embedded) {
+        SCOPED_TRACE(image.file);
+        const Bytes original = tavik::test::readFileBytes(assetPath(image.file));
+        const Bytes packed = tavik::test::readFileBytes(assetPath(std::string(image.file) + ".packed"));
+        ASSERT_FALSE(original.empty());
+        ASSERT_FALSE(packed.empty());
+        EXPECT_LT(packed.size(), original.size());
+        const Unpacked unpacked = unpack(packed, original.size());
+        ASSERT_FALSE(unpacked.refused);
+        EXPECT_TRUE(unpacked.bytes == original) << "regenerate assets/ with tools/imagegen";
+        ASSERT_EQ(image.embedded.size, original.size());
+        EXPECT_TRUE(std::equal(original.begin(), original.end(), image.embedded.bytes));
+    }
+}
+
+// An image whose packed bytes do not unpack is empty, never the garbage its buffer holds,
+// and the program makes no icon or pointer of it.
+TEST(PackedImages, AnImageThatDoesNotUnpackIsNoPicture) {
+    for (const EmbeddedImage& image : Embedded) {
+        SCOPED_TRACE(image.file);
+        Bytes packed = tavik::test::readFileBytes(assetPath(std::string(image.file) + ".packed"));
+        ASSERT_FALSE(packed.empty());
+        packed.pop_back();
+        Bytes buffer(image.embedded.size);
+        const ByteSet result = unpackBytes(ByteSet{packed.data(), packed.size()}, buffer.data(), buffer.size());
+        EXPECT_TRUE(result.empty());
+        FakePlatform fake;
+        EXPECT_EQ(iconFromIcoBytes(fake, result), IconHandle::none);
+        EXPECT_EQ(cursorFromCurData(fake, result), IconHandle::none);
+        EXPECT_EQ(iconFromCurData(fake, result), IconHandle::none);
+        EXPECT_TRUE(fake.calls().empty());
+    }
 }
 
 // ---------------------------------------------------------------------------
