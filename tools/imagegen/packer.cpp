@@ -36,7 +36,10 @@ constexpr std::size_t NewCopyShortest = 3;
 constexpr std::size_t RepeatShortest = 2;
 // A repeated distance is taken unless a new one copies more than this many bytes more.
 constexpr std::size_t RepeatBonus = 2;
-constexpr unsigned HashBits = 16;
+// The hash table has a chain for every position up to 2^16 of them: a small input
+// needs no large table to fill.
+constexpr unsigned HashBitsFewest = 8;
+constexpr unsigned HashBitsMost = 16;
 
 class RangeEncoder {
 public:
@@ -119,7 +122,11 @@ void writeNumber(RangeEncoder& encoder, std::uint16_t* model, std::uint32_t valu
 class Chains {
 public:
     Chains(const std::uint8_t* data, std::size_t size)
-        : data_(data), size_(size), head_(std::size_t{1} << HashBits, None), previous_(size, None) {}
+        : data_(data),
+          size_(size),
+          hashBits_(hashBitsFor(size)),
+          head_(std::size_t{1} << hashBits_, None),
+          previous_(size, None) {}
 
     void insert(std::size_t at) {
         if (at + NewCopyShortest > size_) {
@@ -165,14 +172,23 @@ public:
 private:
     static constexpr std::size_t None = SIZE_MAX;
 
+    static unsigned hashBitsFor(std::size_t size) {
+        unsigned bits = HashBitsFewest;
+        while (bits < HashBitsMost && (std::size_t{1} << bits) < size) {
+            ++bits;
+        }
+        return bits;
+    }
+
     std::size_t hash(std::size_t at) const {
         constexpr std::uint32_t Multiplier = 2654435761U;  // 2^32 divided by the golden ratio
         const std::uint32_t key = data_[at] | (data_[at + 1] << BitsPerByte) | (data_[at + 2] << (2 * BitsPerByte));
-        return (key * Multiplier) >> (32 - HashBits);
+        return (key * Multiplier) >> (32 - hashBits_);
     }
 
     const std::uint8_t* data_;
     std::size_t size_;
+    unsigned hashBits_;
     std::vector<std::size_t> head_;
     std::vector<std::size_t> previous_;
 };
