@@ -1,5 +1,10 @@
 #pragma once
-// The program's images, embedded from assets/ by the build.
+// The program's images, embedded from assets/ by the build (cmake/embed_images.cmake):
+// whole .ico and .cur files, stored packed (common/packed_bytes.h) and unpacked once by
+// the static initialisers of the generated images.cpp, into buffers of their own, before
+// main runs. Each is then either the whole file or, should its packed bytes not unpack,
+// empty, which every user takes for "no picture". Code run by another file's static
+// initialiser must not use them: they may not be unpacked yet.
 
 #include "common/text.h"
 

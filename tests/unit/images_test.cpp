@@ -1,7 +1,8 @@
 // Checks the three built-in images in assets/ (tray icon, target cursor,
 // arrow cursor) and the executable's icon (the tray icon at 48/32/16 px, as
 // PNG images): exact file layout, mask/alpha consistency, the drawings' key
-// geometry, and that tools/imagegen reproduces the committed bytes.
+// geometry, and that tools/imagegen reproduces the committed bytes (the packed forms the
+// program embeds included).
 //
 // Build definitions:
 //   TAVIK_ASSET_DIR  string literal, folder holding the committed images
@@ -866,7 +867,8 @@ INSTANTIATE_TEST_SUITE_P(Assets, ExeIcon, ::testing::ValuesIn(imagesWhere([](con
 // ---------------------------------------------------------------------------
 // The generator.
 
-const char* const kAssetNames[] = {"tray_icon.ico", "tavik_exe.ico", "target.cur", "arrow.cur"};
+const char* const kAssetNames[] = {"tray_icon.ico",        "tavik_exe.ico",     "target.cur",      "arrow.cur",
+                                   "tray_icon.ico.packed", "target.cur.packed", "arrow.cur.packed"};
 
 int runGenerator(const std::string& args) {
     std::string cmd = std::string("\"") + TAVIK_IMAGEGEN + "\" " + args;

@@ -8,6 +8,11 @@
 //   target.cur     32x32,   32-bpp BGRA with alpha + AND mask, hot spot (8, 6)
 //   arrow.cur      32x32,   4-bpp VGA palette + AND mask,      hot spot (2, 4)
 //
+// and the three files the program embeds packed, as the program unpacks them
+// (common/packed_bytes.h): tray_icon.ico.packed, target.cur.packed and
+// arrow.cur.packed. Each is checked to unpack to its image's bytes before it is
+// written.
+//
 // Usage: imagegen <output-folder>
 //
 // The output must be byte-for-byte reproducible, so all drawing is done with
@@ -32,6 +37,9 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "common/packed_bytes.h"
+#include "packer.h"
 
 namespace {
 
@@ -722,6 +730,19 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& data) {
     return true;
 }
 
+// The image and, beside it, its packed form, which must unpack to it exactly.
+bool writeWithPacked(const std::string& path, const std::vector<std::uint8_t>& data) {
+    const std::vector<std::uint8_t> packed = packBytes(data.data(), data.size());
+    std::vector<unsigned char> unpacked(data.size());
+    const ByteSet back = unpackBytes(ByteSet{packed.data(), packed.size()}, unpacked.data(), unpacked.size());
+    if (back.size != data.size() || unpacked != data) {
+        std::fprintf(stderr, "imagegen: %s does not unpack to its own bytes\n", path.c_str());
+        return false;
+    }
+    const bool written = writeFile(path, data);
+    return writeFile(path + ".packed", packed) && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -739,11 +760,11 @@ int main(int argc, char** argv) {
     const auto cur = write32(target::draw(), kTypeCursor, target::kHotX, target::kHotY);
     const auto arr = writeArrow(arrow::draw());
 
-    bool ok = writeFile(dir + "tray_icon.ico", ico);
+    bool ok = writeWithPacked(dir + "tray_icon.ico", ico);
     if (exeIco.empty())
         std::fprintf(stderr, "imagegen: zlib could not deflate the executable's icon\n");
     ok = !exeIco.empty() && writeFile(dir + "tavik_exe.ico", exeIco) && ok;
-    ok = writeFile(dir + "target.cur", cur) && ok;
-    ok = writeFile(dir + "arrow.cur", arr) && ok;
+    ok = writeWithPacked(dir + "target.cur", cur) && ok;
+    ok = writeWithPacked(dir + "arrow.cur", arr) && ok;
     return ok ? 0 : 1;
 }

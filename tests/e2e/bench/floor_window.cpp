@@ -2,14 +2,15 @@
 // system work tavik.exe has to do up to its window being visible and while it idles,
 // and nothing else. The same four window classes, the main window and its 23 controls
 // (classes, styles, texts, font, colours), the up-down classes of comctl32, the
-// window icon and the tray icon, each made from the same embedded image (the tray
-// icon's owner destroys the icon it replaces, so it cannot share), the tray icon added
-// before the window is shown, Alt+Z and Alt+X, the marker file held open, the command
-// line read (none given), the look for the file of windows an earlier run left hidden
-// (the local application data folder looked up, the file found missing), and a one-second
-// timer that sets the clock line. No menu, no handlers, no checks: what tavik.exe costs
-// above this is the cost of its own code. Wide calls with wide literals, since a program
-// written today would use them. Built with the options of tavik.exe.
+// window icon and the tray icon, each made from the same embedded image, stored as it
+// is rather than packed (the tray icon's owner destroys the icon it replaces, so it
+// cannot share), the tray icon added before the window is shown, Alt+Z and Alt+X, the
+// marker file held open, the command line read (none given), the look for the file of
+// windows an earlier run left hidden (the local application data folder looked up, the
+// file found missing), and a one-second timer that sets the clock line. No menu, no
+// handlers, no checks: what tavik.exe costs above this is the cost of its own code. Wide
+// calls with wide literals, since a program written today would use them. Built with
+// the options of tavik.exe.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
