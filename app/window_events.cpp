@@ -224,7 +224,7 @@ void App::onQueryEndSession() {
 
 // A cancelled end brings back what was hidden before it; an end of this program alone
 // (the session goes on) is the end "S.退出" answered Yes makes. When the session ends,
-// the windows were shown at its query.
+// the windows were shown at its query; one hidden while the end was pending is shown now.
 void App::onEndSession(bool endingNow, bool closeAppOnly) {
     if (!eventsAllowed(*this)) {
         return;
@@ -233,6 +233,8 @@ void App::onEndSession(bool endingNow, bool closeAppOnly) {
         hider->hideAfterCancelledEnd();
     } else if (closeAppOnly) {
         exitProgram(*this, 0);
+    } else {
+        hider->showForSessionEnd();
     }
 }
 

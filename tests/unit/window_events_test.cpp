@@ -288,14 +288,23 @@ TEST(SessionEnd, AfterACancelledEndTheProgramsEndShowsTheWindowAgain) {
     EXPECT_TRUE(fake.window(hidden).visible);
 }
 
-// What the person asks for while the end is pending stands when it is cancelled.
-TEST(SessionEnd, AShowOrHideAskedWhileTheEndIsPendingIsNotUndone) {
+// What the person asks for while the end is pending stands when it is cancelled; when
+// the session does end, a window hidden meanwhile is shown again like those hidden
+// before the query.
+TEST(SessionEnd, WhatIsAskedWhileTheEndIsPendingStandsUnlessTheSessionEnds) {
     struct Case {
         const char* name;
         std::uint32_t hotkey;
+        bool ending;
         bool visibleAfter;
+        Calls posted;  // ShowWindowAsync commands at the end
     };
-    const Case cases[] = {{"Alt+X", 33002, true}, {"Alt+Z", 33001, false}};
+    const Case cases[] = {
+        {"Alt+X, cancelled", 33002, false, true, {}},
+        {"Alt+Z, cancelled", 33001, false, false, {}},
+        {"Alt+X, the session ends", 33002, true, true, {}},
+        {"Alt+Z, the session ends", 33001, true, true, {"8"}},
+    };
     for (const Case& c : cases) {
         FakePlatform fake;
         App app(fake);
@@ -303,9 +312,14 @@ TEST(SessionEnd, AShowOrHideAskedWhileTheEndIsPendingIsNotUndone) {
         app.onQueryEndSession();
         app.onHotkey(c.hotkey);
         fake.clearCalls();
-        app.onEndSession(false, false);
-        EXPECT_TRUE(fake.callsNamed("ShowWindowAsync").empty()) << c.name;
+        app.onEndSession(c.ending, false);
+        Calls posted;
+        for (const std::string& call : fake.callsNamed("ShowWindowAsync")) {
+            posted.push_back(call.substr(call.rfind(' ') + 1, 1));
+        }
+        EXPECT_EQ(posted, c.posted) << c.name;
         EXPECT_EQ(fake.window(hidden).visible, c.visibleAfter) << c.name;
+        EXPECT_EQ(fake.files.count(HiddenFileKey), c.visibleAfter ? 0U : 1U) << c.name;
     }
 }
 
