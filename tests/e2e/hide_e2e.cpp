@@ -145,6 +145,18 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !pictureBlank(picture_); }, kSettleMs)) << "the target did not come back";
     }
 
+    // Starts the target and tavik.exe, hides the target by the menu and lets a tick see it
+    // hidden, so that the program lists it as a window this run hid.
+    void startAndHideTarget(HWND& target) {
+        target = startTarget(kTargetTitle);
+        ASSERT_NE(target, nullptr);
+        ASSERT_NO_FATAL_FAILURE(startTavik());
+        setTitleBoxText(kTargetTitle);
+        postMenu(kHideMenuCommand);
+        ASSERT_TRUE(waitVisible(target, false));
+        Sleep(kTickMs);
+    }
+
     // Ends the program as the user does, by the menu's "S.退出" or by the close question,
     // answered Yes.
     void endTavik(bool byExitItem) {
@@ -533,13 +545,8 @@ TEST_F(HideE2e, WindowsThisRunHidAreShownAgainWhenItEnds) {
 // when the program ends.
 TEST_F(HideE2e, AShowAndAHideWhileTheThreadIsHeldLeaveTheWindowThisProgramsToShow) {
     constexpr DWORD kHoldMs = 2000;
-    HWND target = startTarget(kTargetTitle);
-    ASSERT_NE(target, nullptr);
-    startTavik();
-    setTitleBoxText(kTargetTitle);
-    postMenu(kHideMenuCommand);
-    ASSERT_TRUE(waitVisible(target, false));
-    Sleep(kTickMs);
+    HWND target = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startAndHideTarget(target));
 
     ASSERT_TRUE(PostMessageA(target, kTargetHoldMessage, kHoldMs, 0));
     ASSERT_TRUE(waitUntil([&] { return !responsive(target, 100); }, kSettleMs)) << "the target is not held";
@@ -561,13 +568,8 @@ TEST_F(HideE2e, AShowAndAHideWhileTheThreadIsHeldLeaveTheWindowThisProgramsToSho
 // hid is shown for the query, hidden again at the cancel (a tick between the two does not
 // let it go), and shown when the program ends.
 TEST_F(HideE2e, AnEndOfSessionThatIsCancelledLeavesTheHiddenWindowAsItWas) {
-    HWND target = startTarget(kTargetTitle);
-    ASSERT_NE(target, nullptr);
-    startTavik();
-    setTitleBoxText(kTargetTitle);
-    postMenu(kHideMenuCommand);
-    ASSERT_TRUE(waitVisible(target, false));
-    Sleep(kTickMs);
+    HWND target = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startAndHideTarget(target));
 
     DWORD_PTR answer = 0;
     ASSERT_TRUE(SendMessageTimeoutA(main_, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, kSettleMs, &answer));
@@ -588,13 +590,8 @@ TEST_F(HideE2e, AnEndOfSessionThatIsCancelledLeavesTheHiddenWindowAsItWas) {
 // a restarting installer asks): it ends with code 0, without a question, and shows the
 // window it hid again.
 TEST_F(HideE2e, ClosedAloneByWindowsTheProgramEndsAndShowsTheWindowItHid) {
-    HWND target = startTarget(kTargetTitle);
-    ASSERT_NE(target, nullptr);
-    startTavik();
-    setTitleBoxText(kTargetTitle);
-    postMenu(kHideMenuCommand);
-    ASSERT_TRUE(waitVisible(target, false));
-    Sleep(kTickMs);
+    HWND target = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startAndHideTarget(target));
 
     // The program ends while it handles the message: the send's own result says nothing.
     DWORD_PTR answer = 0;
@@ -608,13 +605,8 @@ TEST_F(HideE2e, ClosedAloneByWindowsTheProgramEndsAndShowsTheWindowItHid) {
 // A window that its own program showed again after this one hid it is no longer this
 // program's to show: hidden later by its program, it stays hidden when this one ends.
 TEST_F(HideE2e, AWindowShownAgainAndHiddenByItsOwnProgramIsLeftHidden) {
-    HWND target = startTarget(kTargetTitle);
-    ASSERT_NE(target, nullptr);
-    startTavik();
-    setTitleBoxText(kTargetTitle);
-    postMenu(kHideMenuCommand);
-    ASSERT_TRUE(waitVisible(target, false));
-    Sleep(kTickMs);
+    HWND target = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startAndHideTarget(target));
     ShowWindow(target, SW_SHOWNA);
     ASSERT_TRUE(waitVisible(target, true));
     Sleep(kTickMs);

@@ -5,16 +5,11 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "widened_text.h"
 #include "power/scheduled_task.h"
 
 namespace {
 
-constexpr unsigned char FirstLeadByte = 0x80;
-constexpr char FirstWidened = '!';
-constexpr char LastWidened = '~';
-constexpr unsigned char FullWidthLead = 0xA3;
-constexpr unsigned char FullWidthOffset = 0x80;
-constexpr unsigned char IdeographicSpace[] = {0xA1, 0xA1};
 constexpr std::size_t ObviousDigitsMax = 9;
 constexpr std::int32_t Ten = 10;
 
@@ -41,29 +36,6 @@ bool obviousValue(const std::string& text, std::int32_t& value) {
     return true;
 }
 
-// Every single-byte printable character in its full-width form and the space as the
-// ideographic space; double-byte characters (a lead byte and the byte after it) stay.
-std::string widened(const std::string& text) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        if (static_cast<unsigned char>(c) >= FirstLeadByte) {
-            out += c;
-            if (at + 1 < text.size()) {
-                out += text[++at];
-            }
-        } else if (c >= FirstWidened && c <= LastWidened) {
-            out += static_cast<char>(FullWidthLead);
-            out += static_cast<char>(static_cast<unsigned char>(c) + FullWidthOffset);
-        } else if (c == ' ') {
-            out.append(reinterpret_cast<const char*>(IdeographicSpace), sizeof IdeographicSpace);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (obviousValue(text, expected)) {
         FUZZ_CHECK(value == expected);
     }
-    FUZZ_CHECK(textToInteger(widened(text).c_str()) == value);
+    FUZZ_CHECK(textToInteger(fuzz::widened(text).c_str()) == value);
     return 0;
 }

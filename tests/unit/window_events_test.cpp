@@ -223,6 +223,15 @@ TEST(Ends, ShowTheWindowsThisRunHidAgainFirst) {
     }
 }
 
+// The show commands posted with ShowWindowAsync, in order ("0" hide, "8" show).
+Calls showCommandsPosted(const FakePlatform& fake) {
+    Calls posted;
+    for (const std::string& call : fake.callsNamed("ShowWindowAsync")) {
+        posted.push_back(call.substr(call.rfind(' ') + 1, 1));
+    }
+    return posted;
+}
+
 // The end of the session: the windows this run hid are shown at its query (which is not
 // refused) so that their programs can ask to save, and stay listed, whatever the ticks
 // see, until the end is settled. Cancelled, they are hidden again as before the query;
@@ -260,11 +269,7 @@ TEST(SessionEnd, ACancelledEndBringsBackWhatWasHiddenBeforeItsQuery) {
         EXPECT_EQ(app.hider->hiddenWindows().size(), 1U) << c.name;
         fake.clearCalls();
         EXPECT_EQ(exitCodeOf([&] { app.onEndSession(c.ending, c.closeAppOnly); }), c.exitCode) << c.name;
-        Calls posted;
-        for (const std::string& call : fake.callsNamed("ShowWindowAsync")) {
-            posted.push_back(call.substr(call.rfind(' ') + 1, 1));
-        }
-        EXPECT_EQ(posted, c.postedAtTheEnd) << c.name;
+        EXPECT_EQ(showCommandsPosted(fake), c.postedAtTheEnd) << c.name;
         EXPECT_EQ(fake.window(hidden).visible, c.visibleAfter) << c.name;
         EXPECT_EQ(fake.files.count(HiddenFileKey), c.visibleAfter ? 0U : 1U) << c.name;
         EXPECT_TRUE(fake.callsNamed("MessageBoxA").empty()) << c.name;
@@ -313,11 +318,7 @@ TEST(SessionEnd, WhatIsAskedWhileTheEndIsPendingStandsUnlessTheSessionEnds) {
         app.onHotkey(c.hotkey);
         fake.clearCalls();
         app.onEndSession(c.ending, false);
-        Calls posted;
-        for (const std::string& call : fake.callsNamed("ShowWindowAsync")) {
-            posted.push_back(call.substr(call.rfind(' ') + 1, 1));
-        }
-        EXPECT_EQ(posted, c.posted) << c.name;
+        EXPECT_EQ(showCommandsPosted(fake), c.posted) << c.name;
         EXPECT_EQ(fake.window(hidden).visible, c.visibleAfter) << c.name;
         EXPECT_EQ(fake.files.count(HiddenFileKey), c.visibleAfter ? 0U : 1U) << c.name;
     }
