@@ -534,6 +534,11 @@ std::vector<HWND> trayIcons() {
     return icons;
 }
 
+HWND onlyTrayIcon() {
+    const std::vector<HWND> icons = trayIcons();
+    return icons.size() == 1 ? icons.front() : nullptr;
+}
+
 // ---------------------------------------------------------------- the pop-up menu's lines
 
 MenuProbe::~MenuProbe() {

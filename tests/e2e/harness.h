@@ -183,6 +183,9 @@ bool waitForBalloon(const std::string& text, DWORD timeoutMs);
 HWND systemTray();
 // The icons from left to right, which is the order they were added in.
 std::vector<HWND> trayIcons();
+// The one icon in the tray; null while there is none or more than one (the icon of a copy
+// ended from outside stays a moment after it).
+HWND onlyTrayIcon();
 
 // ---------------------------------------------------------------- the pop-up menu's lines
 // Windows (and Wine) cannot read another process's menu: this installs the hook DLL

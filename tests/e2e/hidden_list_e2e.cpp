@@ -79,23 +79,6 @@ std::string hexOf(const std::string& bytes) {
     return hex;
 }
 
-// The program's icon, once it is the only one: the icon of a copy ended from outside may
-// stay a moment after it.
-HWND trayIcon() {
-    HWND tray = FindWindowA("__winex11_standalone_tray", "Wine System Tray");
-    if (tray == nullptr)
-        return nullptr;
-    HWND found = nullptr;
-    for (HWND child : childWindows(tray)) {
-        if (sameClass(className(child), "__winex11_tray_icon")) {
-            if (found != nullptr)
-                return nullptr;
-            found = child;
-        }
-    }
-    return found;
-}
-
 bool fileExists(const std::string& path) { return fileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 class HiddenListE2e : public testing::Test {
@@ -133,7 +116,7 @@ protected:
         probe_.emplace();
         popUps_ = 0;
         ASSERT_TRUE(probe_->install(main_)) << "cannot hook tavik's thread with the menu probe";
-        ASSERT_TRUE(waitUntil([&] { return (icon_ = trayIcon()) != nullptr; }, kStartTimeoutMs)) << "no tray icon";
+        ASSERT_TRUE(waitUntil([&] { return (icon_ = onlyTrayIcon()) != nullptr; }, kStartTimeoutMs)) << "no tray icon";
     }
 
     // A window of target_app titled `title` (code page 936 bytes).

@@ -97,25 +97,6 @@ constexpr DWORD kSoakClickPauseMs = 20;
 constexpr int kSoakDragSteps = 4;
 constexpr DWORD kSoakDragStepMs = 10;
 
-// ---------------------------------------------------------------- the program's windows
-
-// The program's icon, once it is the only one: an icon of a copy ended from outside
-// stays a moment after it.
-HWND trayIcon() {
-    HWND tray = FindWindowA("__winex11_standalone_tray", "Wine System Tray");
-    if (tray == nullptr)
-        return nullptr;
-    HWND found = nullptr;
-    for (HWND child : childWindows(tray)) {
-        if (sameClass(className(child), "__winex11_tray_icon")) {
-            if (found != nullptr)
-                return nullptr;
-            found = child;
-        }
-    }
-    return found;
-}
-
 // ---------------------------------------------------------------- the run
 
 struct Activity {
@@ -242,7 +223,7 @@ private:
         taskGroup_ = taskGroup;
         if (picture_ == nullptr || titleBox_ == nullptr || taskButton_ == nullptr)
             return fail("controls not found");
-        if (!waitUntil([&] { return (icon_ = trayIcon()) != nullptr; }, kStartTimeoutMs))
+        if (!waitUntil([&] { return (icon_ = onlyTrayIcon()) != nullptr; }, kStartTimeoutMs))
             return fail("no tray icon");
         setText(titleBox_, kTargetTitle);
         return true;
