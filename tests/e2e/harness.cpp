@@ -556,7 +556,17 @@ bool MenuProbe::install(HWND window) {
     const auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "menuProbeHook")));
     const DWORD thread = GetWindowThreadProcessId(window, nullptr);
     hook_ = proc != nullptr ? SetWindowsHookExA(WH_CALLWNDPROC, proc, module_, thread) : nullptr;
-    return hook_ != nullptr;
+    if (hook_ == nullptr)
+        return false;
+    // Under Wine a hook set from another process may take effect in the hooked thread only
+    // some time later, and a pop-up opened before then goes unreported: messages are sent
+    // to the window until the hook says it is live.
+    return waitUntil(
+        [&] {
+            SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, nullptr);
+            return waitForPopUp(0, 100).has_value();
+        },
+        5000);
 }
 
 std::optional<std::vector<std::string>> MenuProbe::waitForPopUp(unsigned number, DWORD timeoutMs) const {

@@ -198,6 +198,7 @@ public:
     MenuProbe& operator=(const MenuProbe&) = delete;
     ~MenuProbe();
 
+    // Hooks the thread of `window`; true once the hook is live there.
     bool install(HWND window);
     // The lines of the pop-up numbered `number` in tavik's process (counted from 1 over
     // every pop-up and sub-menu opened), once reported: "<id> <caption>", "<id> -" for a

@@ -12,6 +12,8 @@
 //   a string item is followed by " checked" or " grayed" where they apply. A sub-menu is a
 //   pop-up of its own: opened, it is reported as the next one.
 //
+// The first message the hook sees that is not a pop-up's writes "#0" alone: the hook is
+// live in that process (the driver waits for it before opening any pop-up).
 // The file is written whole under another name and then moved into place, so a reader
 // never sees half of it.
 #include <windows.h>
@@ -22,6 +24,7 @@ namespace {
 
 HMODULE probeModule = nullptr;
 unsigned popUpsSeen = 0;
+bool alive = false;
 
 std::string besideModule(const char* name) {
     char path[MAX_PATH] = {};
@@ -88,8 +91,12 @@ void publish(const std::string& text) {
 extern "C" __declspec(dllexport) LRESULT CALLBACK menuProbeHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION) {
         const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (sent->message == WM_INITMENUPOPUP)
+        if (sent->message == WM_INITMENUPOPUP) {
             publish(describe(reinterpret_cast<HMENU>(sent->wParam)));
+        } else if (popUpsSeen == 0 && !alive) {
+            publish("#0\n");  // the hook is live in this process: the driver waits for this
+        }
+        alive = true;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
