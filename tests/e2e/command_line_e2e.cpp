@@ -46,6 +46,8 @@ constexpr Place kHideGroup{5, 24};
 constexpr Place kTitleBox{48, 40};
 constexpr Place kTaskGroup{5, 109};
 constexpr Place kTaskButton{208, 11};
+constexpr Place kRadios[] = {{8, 40}, {80, 40}, {152, 40}, {224, 40}};
+constexpr std::size_t kRestartRadio = 1;
 
 HWND controlAt(HWND main, Place group, Place at) {
     HWND box = childAt(main, group.left, group.top);
@@ -60,11 +62,16 @@ std::string utf8Of(const std::wstring& text) {
     return bytes;
 }
 
-// The local time `ahead` seconds from now as H:MM:SS.
-std::string timeAhead(int ahead) {
+// The second of the day that is `ahead` seconds from now, local time.
+int secondOfDayAhead(int ahead) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    const int at = (now.wHour * 3600 + now.wMinute * 60 + now.wSecond + ahead) % (24 * 3600);
+    return (now.wHour * 3600 + now.wMinute * 60 + now.wSecond + ahead) % (24 * 3600);
+}
+
+// The local time `ahead` seconds from now as H:MM:SS.
+std::string timeAhead(int ahead) {
+    const int at = secondOfDayAhead(ahead);
     char text[16];
     std::snprintf(text, sizeof text, "%d:%02d:%02d", at / 3600, at / 60 % 60, at % 60);
     return text;
@@ -72,6 +79,12 @@ std::string timeAhead(int ahead) {
 
 bool waitVisible(HWND window, bool visible) {
     return waitUntil([&] { return (IsWindowVisible(window) != FALSE) == visible; }, kSettleMs);
+}
+
+bool isChecked(HWND radio) {
+    DWORD_PTR state = 0;
+    return SendMessageTimeoutA(radio, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kSettleMs, &state) != 0 &&
+           state == BST_CHECKED;
 }
 
 bool anyBoxOpen(DWORD pid) {
@@ -254,20 +267,26 @@ TEST_F(CommandLineE2e, AFirstCopyLetsAPipeGivenAsItsOutputGoOnceStarted) {
     EXPECT_TRUE(copy.running());
 }
 
-// Alt+Z stays free for other programs; the key asked for hides, and the menu names it.
-TEST_F(CommandLineE2e, AHideKeyAskedForIsTheOnlyHideKeyAndTheMenuNamesIt) {
+// Alt+Z and Alt+X stay free for other programs; the keys asked for hide and show, and
+// the menu names them.
+TEST_F(CommandLineE2e, TheKeysAskedForAreTheOnlyHotkeysAndTheMenuNamesThem) {
     const std::string title = "Tavik Hotkey Target";
     HWND target = startTarget(title);
     ASSERT_NE(target, nullptr);
-    ASSERT_NO_FATAL_FAILURE(startRunning("/hidekey Ctrl+Alt+H"));
+    ASSERT_NO_FATAL_FAILURE(startRunning("/hidekey Ctrl+Alt+H /showkey Ctrl+Alt+J"));
     constexpr int kDriverHotkeyId = 1;
-    EXPECT_TRUE(RegisterHotKey(nullptr, kDriverHotkeyId, MOD_ALT, 'Z')) << "Alt+Z is taken: error " << GetLastError();
-    UnregisterHotKey(nullptr, kDriverHotkeyId);
+    for (const UINT key : {UINT{'Z'}, UINT{'X'}}) {
+        EXPECT_TRUE(RegisterHotKey(nullptr, kDriverHotkeyId, MOD_ALT, key))
+            << "Alt+" << static_cast<char>(key) << " is taken: error " << GetLastError();
+        UnregisterHotKey(nullptr, kDriverHotkeyId);
+    }
 
     ASSERT_TRUE(setText(titleBox(), title));
     ASSERT_TRUE(bringToFront(target));
     sendKeys({VK_CONTROL, VK_MENU, 'H'});
     EXPECT_TRUE(waitVisible(target, false)) << "Ctrl+Alt+H did not hide the target";
+    sendKeys({VK_CONTROL, VK_MENU, 'J'});
+    EXPECT_TRUE(waitVisible(target, true)) << "Ctrl+Alt+J did not show the target";
 
     MenuProbe probe;
     ASSERT_TRUE(probe.install(main_)) << "cannot hook tavik's thread with the menu probe";
@@ -276,7 +295,7 @@ TEST_F(CommandLineE2e, AHideKeyAskedForIsTheOnlyHideKeyAndTheMenuNamesIt) {
     ASSERT_NE(menu, nullptr) << "no pop-up menu";
     const std::optional<std::vector<std::string>> lines = probe.waitForPopUp(1);
     ASSERT_TRUE(lines.has_value()) << "the probe reported no pop-up";
-    for (const char* line : {"20003 H.隐藏(Ctrl+Alt+H)", "20004 D.显示(Alt+X)"})
+    for (const char* line : {"20003 H.隐藏(Ctrl+Alt+H)", "20004 D.显示(Ctrl+Alt+J)"})
         EXPECT_NE(std::find(lines->begin(), lines->end(), line), lines->end()) << line;
     postKey(menu, VK_ESCAPE);
     EXPECT_TRUE(waitUntil([&] { return visiblePopUpMenu(running_->pid()) == nullptr; }, kBoxTimeoutMs));
@@ -296,7 +315,7 @@ TEST_F(CommandLineE2e, ASecondCopyCancelsTheRunningCopysTaskEndingWith0AndNoBox)
     EXPECT_FALSE(anyBoxOpen(running_->pid()));
 }
 
-TEST_F(CommandLineE2e, HideByTitleHidesTheWindowOrEndsWith1TouchingNothing) {
+TEST_F(CommandLineE2e, HideAndShowByTitleActOnTheWindowOrEndWith1TouchingNothing) {
     HWND target = startTarget(kChineseTitle);
     ASSERT_NE(target, nullptr);
     ASSERT_NO_FATAL_FAILURE(startRunning());
@@ -311,7 +330,51 @@ TEST_F(CommandLineE2e, HideByTitleHidesTheWindowOrEndsWith1TouchingNothing) {
     EXPECT_EQ(hidden.code, 0U);
     EXPECT_TRUE(waitVisible(target, false)) << "the target is still visible";
     EXPECT_EQ(windowText(titleBox()), kChineseTitle);
-    EXPECT_FALSE(anyBoxOpen(running_->pid())) << "the hide was not silent";
+
+    ASSERT_TRUE(setText(titleBox(), ""));
+    const CopyRun shown = runCopy("/show \"" + kChineseTitle + "\"");
+    EXPECT_EQ(shown.code, 0U);
+    EXPECT_TRUE(waitVisible(target, true)) << "the target is still hidden";
+    EXPECT_EQ(windowText(titleBox()), kChineseTitle);
+    EXPECT_FALSE(anyBoxOpen(running_->pid())) << "the hide or the show was not silent";
+}
+
+// "In N minutes" means once: the running copy arms the task for the second a minute from
+// when the line arrived, with the action asked for alone checked; it fires, and the task
+// is then idle.
+TEST_F(CommandLineE2e, InMinutesArmsTheTaskOnceForTheSecondThatFarAhead) {
+    if (!powerCasesAllowed())
+        GTEST_SKIP() << "power requests would reach the real system: not under Wine with the stand-in wineboot";
+    ASSERT_NO_FATAL_FAILURE(startRunning());
+    HWND group = childAt(main_, kTaskGroup.left, kTaskGroup.top);
+    ASSERT_NE(group, nullptr);
+    const std::vector<HWND> row = timeRow(group);
+    ASSERT_EQ(row.size(), 9U) << "the time fields' row";
+    std::vector<HWND> radios;
+    for (const Place& place : kRadios)
+        radios.push_back(childAt(group, place.left, place.top));
+    const std::size_t before = powerRequestsSize();
+
+    const int earliest = secondOfDayAhead(60);
+    const CopyRun run = runCopy("/in 1 /restart");
+    const int latest = secondOfDayAhead(60);
+    EXPECT_EQ(run.code, 0U);
+    EXPECT_EQ(windowText(taskButton()), kArmedCaption);
+    for (std::size_t i = 0; i < radios.size(); ++i)
+        EXPECT_EQ(isChecked(radios[i]), i == kRestartRadio) << "radio button " << i;
+    const int armed =
+        std::stoi(windowText(row[0])) * 3600 + std::stoi(windowText(row[3])) * 60 + std::stoi(windowText(row[6]));
+    EXPECT_TRUE(earliest <= latest ? armed >= earliest && armed <= latest : armed >= earliest || armed <= latest)
+        << windowText(row[0]) << ":" << windowText(row[3]) << ":" << windowText(row[6]);
+
+    HWND box = waitForMessageBox(kWorkerTitle, running_->pid(), 80000);
+    ASSERT_NE(box, nullptr) << "the task did not fire";
+    EXPECT_EQ(messageBoxText(box), "重启");
+    Sleep(kSettleMs);
+    EXPECT_EQ(powerRequests(before), std::vector<std::string>{"--kill"});
+    answerMessageBox(box, IDOK);
+    EXPECT_TRUE(waitUntil([&] { return windowText(taskButton()) == kIdleCaption; }, kSettleMs))
+        << "the task armed for once is still armed after its firing";
 }
 
 TEST_F(CommandLineE2e, ExitEndsTheRunningCopyShowingTheWindowsItHid) {
