@@ -377,6 +377,20 @@ TEST_F(CommandLineE2e, InMinutesArmsTheTaskOnceForTheSecondThatFarAhead) {
         << "the task armed for once is still armed after its firing";
 }
 
+// Sent to the running copy, /tray hides its window to the tray as the close question
+// answered No does.
+TEST_F(CommandLineE2e, TrayHandedToTheRunningCopyHidesItsWindowToTheTray) {
+    ASSERT_NO_FATAL_FAILURE(startRunning());
+    ASSERT_TRUE(IsWindowVisible(main_));
+    const CopyRun run = runCopy("/tray");
+    EXPECT_EQ(run.code, 0U);
+    EXPECT_FALSE(run.madeWindow) << "the second copy made a window (or a box)";
+    EXPECT_TRUE(waitVisible(main_, false)) << "the running copy's window is still shown";
+    EXPECT_FALSE(IsIconic(main_)) << "minimised instead of hidden to the tray";
+    EXPECT_TRUE(waitUntil([] { return trayIcons().size() == 1; }, kBoxTimeoutMs)) << "no tray icon";
+    EXPECT_FALSE(anyBoxOpen(running_->pid()));
+}
+
 TEST_F(CommandLineE2e, ExitEndsTheRunningCopyShowingTheWindowsItHid) {
     const std::string title = "Tavik Exit Target";
     HWND target = startTarget(title);
