@@ -401,6 +401,12 @@ private:
     // Right-clicks the icon and opens the sub-menu of hidden windows with the keys; the
     // pop-up, with its first line chosen, or null.
     HWND openSubMenu() {
+        // The pop-up of the line chosen before closes after the choice is carried out: a
+        // click while it is still on screen would find it instead of the new one.
+        if (!waitUntil([&] { return visiblePopUpMenu(tavik_.pid()) == nullptr; }, kStepTimeoutMs, kStepPollMs)) {
+            fail("the pop-up menu stays open");
+            return nullptr;
+        }
         click(centreOf(icon_), MouseButton::Right, kSoakClickPauseMs);
         HWND menu = waitForPopUpMenu(tavik_.pid(), kStepTimeoutMs, kStepPollMs);
         if (menu == nullptr) {
@@ -410,13 +416,14 @@ private:
         for (int i = 0; i < kDownsToSubMenu; ++i)
             postKey(menu, VK_DOWN);
         postKey(menu, VK_RIGHT);
-        const auto menus = [&] {
-            int open = 0;
-            for (HWND w : topLevelWindows(tavik_.pid(), true))
-                open += sameClass(className(w), "#32768") ? 1 : 0;
-            return open;
+        const auto subMenuOpen = [&] {
+            for (HWND w : topLevelWindows(tavik_.pid(), true)) {
+                if (w != menu && sameClass(className(w), "#32768"))
+                    return true;
+            }
+            return false;
         };
-        if (!waitUntil([&] { return menus() >= 2; }, kStepTimeoutMs, kStepPollMs)) {
+        if (!waitUntil(subMenuOpen, kStepTimeoutMs, kStepPollMs)) {
             fail("the sub-menu of hidden windows did not open");
             postKey(menu, VK_ESCAPE);
             postKey(menu, VK_ESCAPE);
