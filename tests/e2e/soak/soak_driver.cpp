@@ -334,10 +334,10 @@ private:
     }
 
     bool popUp() {
-        click(centreOf(icon_), MouseButton::Right, kSoakClickPauseMs);
+        rightClickIcon();
         HWND menu = waitForPopUpMenu(tavik_.pid(), kStepTimeoutMs, kStepPollMs);
         if (menu == nullptr)
-            return fail("no pop-up menu");
+            return fail("no pop-up menu" + underIcon());
         if (++popUps_ % 2 == 0) {
             click(emptySpot(), MouseButton::Left, kSoakClickPauseMs);
         } else {
@@ -407,10 +407,10 @@ private:
             fail("the pop-up menu stays open");
             return nullptr;
         }
-        click(centreOf(icon_), MouseButton::Right, kSoakClickPauseMs);
+        rightClickIcon();
         HWND menu = waitForPopUpMenu(tavik_.pid(), kStepTimeoutMs, kStepPollMs);
         if (menu == nullptr) {
-            fail("no pop-up menu");
+            fail("no pop-up menu" + underIcon());
             return nullptr;
         }
         for (int i = 0; i < kDownsToSubMenu; ++i)
@@ -550,6 +550,24 @@ private:
             return fail("the program did not end");
         std::printf("SOAK tavik.exe ended with code %lu\n", static_cast<unsigned long>(*code));
         return *code == 0;
+    }
+
+    // The tray's window is a top-level window like the others: one shown later (the
+    // program's, or a helper's) may cover it. It is raised first, so that the click lands
+    // on the icon.
+    void rightClickIcon() {
+        if (HWND tray = GetAncestor(icon_, GA_ROOT))
+            SetWindowPos(tray, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        click(centreOf(icon_), MouseButton::Right, kSoakClickPauseMs);
+    }
+
+    // What is at the icon's centre now, for a failure's line.
+    std::string underIcon() const {
+        HWND under = WindowFromPoint(centreOf(icon_));
+        if (under == icon_)
+            return " (the icon is on top)";
+        return " (at the icon: " + (under != nullptr ? className(under) + " \"" + windowText(under) + "\"" : "nothing") +
+               ")";
     }
 
     bool fail(const std::string& what) {
