@@ -94,6 +94,8 @@ constexpr int kListStep = 30;
 constexpr POINT kTargetDropPoint{260, 20};
 // The soak's own pace of input: shorter pauses and drags than the end-to-end cases.
 constexpr DWORD kSoakClickPauseMs = 20;
+// How far from the screen's edge the pointer waits while the keys work a menu.
+constexpr int kFarInset = 10;
 constexpr int kSoakDragSteps = 4;
 constexpr DWORD kSoakDragStepMs = 10;
 
@@ -334,7 +336,8 @@ private:
     }
 
     bool popUp() {
-        rightClickIcon();
+        if (!rightClickIcon())
+            return false;
         HWND menu = waitForPopUpMenu(tavik_.pid(), kStepTimeoutMs, kStepPollMs);
         if (menu == nullptr)
             return fail("no pop-up menu" + underIcon());
@@ -401,18 +404,21 @@ private:
     // Right-clicks the icon and opens the sub-menu of hidden windows with the keys; the
     // pop-up, with its first line chosen, or null.
     HWND openSubMenu() {
-        // The pop-up of the line chosen before closes after the choice is carried out: a
-        // click while it is still on screen would find it instead of the new one.
-        if (!waitUntil([&] { return visiblePopUpMenu(tavik_.pid()) == nullptr; }, kStepTimeoutMs, kStepPollMs)) {
-            fail("the pop-up menu stays open");
+        if (!rightClickIcon())
             return nullptr;
-        }
-        rightClickIcon();
         HWND menu = waitForPopUpMenu(tavik_.pid(), kStepTimeoutMs, kStepPollMs);
         if (menu == nullptr) {
             fail("no pop-up menu" + underIcon());
             return nullptr;
         }
+        // The pointer goes to the far side of the screen first: a sub-menu that opens under
+        // it would have the line under it selected instead of its first.
+        const POINT icon = centreOf(icon_);
+        const int width = GetSystemMetrics(SM_CXSCREEN);
+        const int height = GetSystemMetrics(SM_CYSCREEN);
+        moveMouseTo(POINT{icon.x < width / 2 ? width - kFarInset : kFarInset,
+                          icon.y < height / 2 ? height - kFarInset : kFarInset});
+        Sleep(kSoakClickPauseMs);
         for (int i = 0; i < kDownsToSubMenu; ++i)
             postKey(menu, VK_DOWN);
         postKey(menu, VK_RIGHT);
@@ -453,8 +459,9 @@ private:
             postKey(menu, VK_RETURN);
             HWND shown = all ? list_[kListWindows - 1] : list_[i];
             if (!waitUntil([&] { return IsWindowVisible(shown) != FALSE; }, kStepTimeoutMs, kStepPollMs))
-                return fail(all ? "全部显示 did not show the windows"
-                                : "a line of the sub-menu did not show its window");
+                return fail((all ? std::string("全部显示 did not show the windows")
+                                 : "line " + std::to_string(i + 1) + " of the sub-menu did not show its window") +
+                            visibility());
         }
         for (HWND window : list_) {
             if (!waitUntil([&] { return IsWindowVisible(window) != FALSE; }, kStepTimeoutMs, kStepPollMs))
@@ -552,13 +559,30 @@ private:
         return *code == 0;
     }
 
-    // The tray's window is a top-level window like the others: one shown later (the
-    // program's, or a helper's) may cover it. It is raised first, so that the click lands
-    // on the icon.
-    void rightClickIcon() {
+    // A pop-up of an earlier step closes after its choice is carried out, and a click
+    // while it is still on screen would go to it: the click waits for it to go. The tray's
+    // window is a top-level window like the others, and one shown later (the program's,
+    // or a helper's) may cover it: it is raised, so that the click lands on the icon.
+    bool rightClickIcon() {
+        if (!waitUntil([&] { return visiblePopUpMenu(tavik_.pid()) == nullptr; }, kStepTimeoutMs, kStepPollMs))
+            return fail("a pop-up menu stays open");
+        Sleep(kSoakClickPauseMs);
         if (HWND tray = GetAncestor(icon_, GA_ROOT))
             SetWindowPos(tray, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         click(centreOf(icon_), MouseButton::Right, kSoakClickPauseMs);
+        return true;
+    }
+
+    // Which of the hotkeys' target and the list's windows are visible ("+") or not ("-"),
+    // and how many of the program's menus are open, for a failure's line.
+    std::string visibility() const {
+        std::string seen = " (target " + std::string(IsWindowVisible(target_) ? "+" : "-") + ", list ";
+        for (HWND window : list_)
+            seen += IsWindowVisible(window) ? "+" : "-";
+        int menus = 0;
+        for (HWND w : topLevelWindows(tavik_.pid(), true))
+            menus += sameClass(className(w), "#32768") ? 1 : 0;
+        return seen + ", " + std::to_string(menus) + " menus open)";
     }
 
     // What is at the icon's centre now, for a failure's line.
