@@ -284,7 +284,13 @@ void HiddenWindows::remember(HiddenWindowRecord record, bool seenHidden) {
     while (at < count_ && entries_[at].record.window != record.window) {
         ++at;
     }
-    if (at == Capacity) {
+    if (at < count_ && entries_[at].state == State::ShowRequested) {
+        // Shown by this run since it was listed: hidden again now, it is the latest hidden.
+        for (std::size_t i = at + 1; i < count_; ++i) {
+            entries_[i - 1] = std::move(entries_[i]);
+        }
+        at = count_ - 1;
+    } else if (at == Capacity) {
         for (std::size_t i = 1; i < Capacity; ++i) {
             entries_[i - 1] = std::move(entries_[i]);
         }

@@ -63,8 +63,9 @@ public:
 
     // A hide of this run: the window of `record` (with its process, thread, class name
     // and the title it was hidden by) becomes Hidden, not yet seen hidden unless said so.
-    // Kept once per window, where it was first listed; the oldest entry makes room when
-    // the list is full.
+    // Kept once per window, in the order of the hides: where it was first listed while it
+    // stays hidden, last when a show of this run came in between (an entry stays until a
+    // tick sees the show carried out). The oldest entry makes room when the list is full.
     void remember(HiddenWindowRecord record, bool seenHidden = false);
     // The entry of `window`, if it is listed.
     const HiddenWindowRecord* find(Hwnd window) const;

@@ -746,6 +746,40 @@ TEST_F(HiddenList, AShowNotYetCarriedOutIsNotTakenForAShow) {
     }
 }
 
+// The windows hidden now are in the order of their hides: one hidden twice keeps its
+// place, one shown and hidden again before a tick dropped its entry comes last.
+TEST_F(HiddenList, TheWindowsHiddenNowAreInTheOrderOfTheirHides) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;  // "+T" hides the window titled T, "-T" shows it
+        std::vector<std::string> hiddenNow;
+    };
+    const std::vector<Case> cases = {
+        {"hidden twice", {"+A", "+B", "+A"}, {"A", "B"}},
+        {"shown and hidden again", {"+A", "+B", "-A", "+A"}, {"B", "A"}},
+        {"shown and hidden again in turn", {"+A", "+B", "+C", "-B", "-A", "+A", "+B"}, {"C", "A", "B"}},
+    };
+    std::uint32_t thread = 0x300;
+    for (const Case& c : cases) {
+        build();  // a list of its own
+        const std::string suffix = std::string(" of ") + c.name;  // windows of its own
+        for (const char* title : {"A", "B", "C"}) {
+            program(title + suffix, ++thread);
+        }
+        for (const std::string& step : c.steps) {
+            const std::string title = step.substr(1) + suffix;
+            EXPECT_TRUE(step[0] == '+' ? hider->hide(title.c_str()) : hider->show(title.c_str())) << c.name;
+        }
+        const HiddenWindowRecord* listed[HiddenWindows::Capacity];
+        const std::size_t count = hider->hiddenWindows().hiddenNow(listed);
+        std::vector<std::string> titles;
+        for (std::size_t i = 0; i < count; ++i) {
+            titles.push_back(std::string(listed[i]->title.get()).substr(0, 1));
+        }
+        EXPECT_EQ(titles, c.hiddenNow) << c.name;
+    }
+}
+
 TEST_F(HiddenList, TheListIsBoundedAndMakesRoomByTheOldest) {
     build();
     std::vector<Hwnd> windows;
