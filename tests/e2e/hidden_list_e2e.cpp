@@ -44,6 +44,8 @@ constexpr DWORD kEndTimeoutMs = 5000;
 // Long enough for a tick of the program's clock timer (once a second) to have come.
 constexpr DWORD kTickMs = 1500;
 constexpr DWORD kTrayClickPauseMs = 30;
+// How far from the screen's edge the pointer waits while the keys work a menu.
+constexpr int kFarInset = 10;
 
 // The pop-up's lines as the probe writes them, without and with the sub-menu.
 const std::vector<std::string> kPopUpLines = {
@@ -146,8 +148,15 @@ protected:
         return {menu, lines.value_or(std::vector<std::string>{"(no report)"})};
     }
 
-    // With the pop-up open, the keys that open its sub-menu: its lines.
+    // With the pop-up open, the keys that open its sub-menu: its lines. The pointer waits
+    // on the far side of the screen, so that a sub-menu opening under it keeps its first
+    // line chosen.
     std::vector<std::string> openSubMenu(HWND menu) {
+        const POINT icon = centreOf(icon_);
+        const int width = GetSystemMetrics(SM_CXSCREEN);
+        const int height = GetSystemMetrics(SM_CYSCREEN);
+        moveMouseTo(POINT{icon.x < width / 2 ? width - kFarInset : kFarInset,
+                          icon.y < height / 2 ? height - kFarInset : kFarInset});
         for (int i = 0; i < kDownsToSubMenu; ++i)
             postKey(menu, VK_DOWN);
         postKey(menu, VK_RIGHT);

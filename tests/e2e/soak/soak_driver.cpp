@@ -590,8 +590,8 @@ private:
         HWND under = WindowFromPoint(centreOf(icon_));
         if (under == icon_)
             return " (the icon is on top)";
-        return " (at the icon: " + (under != nullptr ? className(under) + " \"" + windowText(under) + "\"" : "nothing") +
-               ")";
+        return " (at the icon: " +
+               (under != nullptr ? className(under) + " \"" + windowText(under) + "\"" : "nothing") + ")";
     }
 
     bool fail(const std::string& what) {
