@@ -761,7 +761,7 @@ TEST_F(HiddenList, TheWindowsHiddenNowAreInTheOrderOfTheirHides) {
     };
     std::uint32_t thread = 0x300;
     for (const Case& c : cases) {
-        build();  // a list of its own
+        build();                                                  // a list of its own
         const std::string suffix = std::string(" of ") + c.name;  // windows of its own
         for (const char* title : {"A", "B", "C"}) {
             program(title + suffix, ++thread);
