@@ -4,27 +4,15 @@
 #include <cstdint>
 
 #include "common/little_endian.h"
+#include "common/packed_format.h"
 
 namespace {
 
+using namespace packed_format;
+
 constexpr std::size_t SizeBytes = 4;
 constexpr std::size_t CodeBytes = 4;
-constexpr unsigned BitsPerByte = 8;
-constexpr unsigned ByteValues = 1U << BitsPerByte;
-constexpr std::uint32_t RangeFloor = 1U << 24;
-constexpr unsigned ProbabilityBits = 12;
-constexpr std::uint16_t CertainZero = 1U << ProbabilityBits;
-constexpr std::uint16_t EvenOdds = CertainZero / 2;
-constexpr unsigned AdaptationShift = 4;
-
-constexpr std::size_t Channels = 4;
-constexpr std::size_t Kinds = 2;  // after a literal, after a copy; or a new distance, a repeated one
-constexpr unsigned PreviousByteShift = 5;
-constexpr std::size_t PreviousByteContexts = ByteValues >> PreviousByteShift;
-constexpr std::size_t LiteralContexts = Channels * PreviousByteContexts;
-constexpr std::size_t NumberBitsMax = 31;
 // A number's model: the continuation bit of each position, then its bits by (n, position).
-constexpr std::size_t NumberBitsAt = NumberBitsMax + 1;
 constexpr std::size_t NumberModelSize = NumberBitsAt + (NumberBitsMax + 1) * NumberBitsMax;
 
 // Where each decision's probabilities lie in the model.

@@ -1,29 +1,18 @@
 // LZ77 steps found by hash chains with a one-step lazy look-ahead, each decision range
 // coded with the adaptive probabilities the unpacker keeps. The constants of the format
-// must be the unpacker's (common/packed_bytes.cpp); the unit tests unpack what this
-// writes.
+// are the unpacker's (common/packed_format.h); the unit tests unpack what this writes.
 
 #include "packer.h"
+
+#include "common/packed_format.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-constexpr unsigned BitsPerByte = 8;
-constexpr unsigned ByteValues = 1U << BitsPerByte;
-constexpr std::uint32_t RangeFloor = 1U << 24;
-constexpr unsigned ProbabilityBits = 12;
-constexpr std::uint16_t CertainZero = 1U << ProbabilityBits;
-constexpr std::uint16_t EvenOdds = CertainZero / 2;
-constexpr unsigned AdaptationShift = 4;
+using namespace packed_format;
 
-constexpr unsigned Channels = 4;
-constexpr unsigned Kinds = 2;
-constexpr unsigned PreviousByteShift = 5;
-constexpr unsigned LiteralContexts = Channels * (ByteValues >> PreviousByteShift);
-constexpr unsigned NumberBitsMax = 31;
-constexpr std::size_t NumberBitsAt = NumberBitsMax + 1;
 // One more continuation bit than the unpacker keeps, so that a number of 32 bits can
 // be written (and refused).
 constexpr std::size_t NumberModelSize = NumberBitsAt + (NumberBitsMax + 2) * NumberBitsMax;
